@@ -1,0 +1,71 @@
+#include "config/client_params.h"
+
+#include <iterator>
+
+int CP_interrupts_per_cycle = 10;
+int CP_interrupts_left_to_act = 7;
+int CP_external_timer = 0;
+int CP_no_players_in_program = 11;
+float CP_version = 8.05f;
+char CP_host[50] = "localhost";
+char MyTeamName[20] = "Quorvex";
+int CP_goalie = 0;
+int CP_reconnect = 0;
+float CP_max_conf = 1.0f;
+float CP_min_valid_conf = 0.5f;
+float CP_conf_decay = 0.98f;
+float CP_ball_conf_decay = 0.9f;
+float CP_player_conf_decay = 0.9f;
+float CP_free_kick_buffer = 9.15f;
+float CP_ball_forget_angle_buf = 3.0f;
+float CP_ball_forget_dist_buf = 1.0f;
+float CP_player_forget_angle_buf = 5.0f;
+float CP_player_forget_dist_buf = 1.0f;
+int CP_use_new_position_based_vel = 1;
+float CP_ball_vel_invalidation_factor = 2.0f;
+float CP_max_player_move_factor = 4.0f;
+int CP_max_go_to_point_angle_err = 5;
+float CP_at_point_buffer = 1.0f;
+float CP_tired_buffer = 10.0f;
+float CP_ball_moving_threshold = 0.2f;
+float CP_view_conf_decay = 0.9f;
+
+namespace {
+
+using namespace option_rows;
+
+const option_t kRows[] = {
+    Int("interrupts_per_cycle", CP_interrupts_per_cycle),
+    Int("interrupts_left_to_act", CP_interrupts_left_to_act),
+    OnOff("use_external_timer", CP_external_timer),
+    Int("no_players_in_program", CP_no_players_in_program),
+    Real("version", CP_version),
+    Text("host", CP_host),
+    Text("team_name", MyTeamName),
+    OnOff("goalie", CP_goalie),
+    Int("reconnect", CP_reconnect),
+    Real("max_conf", CP_max_conf),
+    Real("min_valid_conf", CP_min_valid_conf),
+    Real("conf_decay", CP_conf_decay),
+    Real("ball_conf_decay", CP_ball_conf_decay),
+    Real("player_conf_decay", CP_player_conf_decay),
+    Real("free_kick_buffer", CP_free_kick_buffer),
+    Real("ball_forget_angle_buf", CP_ball_forget_angle_buf),
+    Real("ball_forget_dist_buf", CP_ball_forget_dist_buf),
+    Real("player_forget_angle_buf", CP_player_forget_angle_buf),
+    Real("player_forget_dist_buf", CP_player_forget_dist_buf),
+    Flag("use_new_position_based_vel", CP_use_new_position_based_vel),
+    Real("ball_vel_invalidation_factor", CP_ball_vel_invalidation_factor),
+    Real("max_player_move_factor", CP_max_player_move_factor),
+    Int("max_go_to_point_angle_err", CP_max_go_to_point_angle_err),
+    Real("at_point_buffer", CP_at_point_buffer),
+    Real("tired_buffer", CP_tired_buffer),
+    Real("CP_ball_moving_threshold", CP_ball_moving_threshold),
+    Real("view_conf_decay", CP_view_conf_decay),
+    End(),
+};
+
+}  // namespace
+
+void CP_Option::CreateOptionTable() { CopyRows(kRows, std::size(kRows), "CP_Option"); }
+

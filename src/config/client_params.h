@@ -1,0 +1,39 @@
+#pragma once
+
+#include "config/option.h"
+
+// Client parameters: settings of this agent alone.
+extern int CP_interrupts_per_cycle;
+extern int CP_interrupts_left_to_act;
+extern int CP_external_timer;
+extern int CP_no_players_in_program;
+extern float CP_version;
+extern char CP_host[50];
+extern char MyTeamName[20];
+extern int CP_goalie;
+extern int CP_reconnect;
+extern float CP_max_conf;
+extern float CP_min_valid_conf;
+extern float CP_conf_decay;
+extern float CP_ball_conf_decay;
+extern float CP_player_conf_decay;
+extern float CP_free_kick_buffer;
+extern float CP_ball_forget_angle_buf;
+extern float CP_ball_forget_dist_buf;
+extern float CP_player_forget_angle_buf;
+extern float CP_player_forget_dist_buf;
+extern int CP_use_new_position_based_vel;
+extern float CP_ball_vel_invalidation_factor;
+extern float CP_max_player_move_factor;
+extern int CP_max_go_to_point_angle_err;
+extern float CP_at_point_buffer;
+extern float CP_tired_buffer;
+extern float CP_ball_moving_threshold;
+extern float CP_view_conf_decay;
+
+class CP_Option : public BaseOption {
+ public:
+  void CreateOptionTable() override;
+};
+
+extern CP_Option CP_OPTION;

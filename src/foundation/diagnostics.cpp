@@ -1,0 +1,35 @@
+#include "foundation/diagnostics.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+void discard(const char *) {}
+
+ErrorSink current_sink = discard;
+
+}  // namespace
+
+ErrorSink set_error_sink(ErrorSink sink) {
+  const ErrorSink previous = current_sink;
+  current_sink = sink ? sink : discard;
+  return previous;
+}
+
+void my_error(const char *text) { current_sink(text); }
+
+void fatal_error(const char *text) {
+  // Standard error is unbuffered; _exit skips exit handlers and the flushing of
+  // buffered streams, so nothing half-done runs after a fatal condition.
+  std::fprintf(stderr, "Quorvex CRITICAL ERROR: %s\n", text);
+  std::fputs("PROGRAM TERMINATED !!!\n", stderr);
+  _exit(1);
+}
+
+int dump_core(const char *) {
+  std::fputs("dumping core", stderr);
+  std::raise(SIGABRT);
+  my_error("Core didn't dump");
+  return 0;
+}
