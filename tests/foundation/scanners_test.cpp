@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -181,7 +182,7 @@ TEST(Scanners, ReadEveryNumberOfRecordedServerTraffic) {
       char *number_end = nullptr;
       const double expected = std::strtod(p, &number_end);
       if (number_end == p || !is_terminator(*number_end)) continue;
-      const std::string token(p, number_end);
+      const std::string token(p, static_cast<const char *>(number_end));
 
       const char *cursor = p;
       EXPECT_NEAR(get_float(&cursor), expected, 1e-5 * std::max(1.0, std::abs(expected))) << token;
