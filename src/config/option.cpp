@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/client_params.h"
@@ -134,7 +135,7 @@ void apply_config_line(char *line, const char *file, int number) {
       store_int(*row, 1);
       break;
     case V_ONOFF:
-      store_int(*row, *value == '\0' || std::string(value, word_end(value)) == "on");
+      store_int(*row, *value == '\0' || std::string_view(value, word_end(value) - value) == "on");
       break;
     default:
       break;
@@ -157,6 +158,12 @@ void read_config_file(const char *file) {
 
 bool is_file_flag(const char *argument) { return std::strcmp(argument, "-file") == 0; }
 
+// The value a value option needs; there is none after the last argument.
+const char *required_value(const char *argument, const char *next) {
+  if (!next) fatal_error("Missing value for option : %s", argument);
+  return next;
+}
+
 // Sets one option from the command line; returns how many arguments after it were used.
 int apply_argument(const char *argument, const char *next) {
   // The first character is dropped whatever it is, so "+port" works like "-port".
@@ -169,27 +176,27 @@ int apply_argument(const char *argument, const char *next) {
       store_int(*row, 1);
       return 0;
     case V_ONOFF:
+      // A following word that is not an option is the value; otherwise naming it means on.
       if (next && next[0] != '-') {
-        store_int(*row, std::strcmp(next, "on") == 0);
+        store_int(*row, std::string_view(next) == "on");
         return 1;
       }
       store_int(*row, 1);
       return 0;
     case V_INT:
+      store_int(*row, clamp_to_int(std::strtol(required_value(argument, next), nullptr, 10)));
+      return 1;
     case V_FLOAT:
-    case V_STRING:
-      break;
+      store_real(*row, std::strtod(required_value(argument, next), nullptr));
+      return 1;
+    case V_STRING: {
+      const char *const text = required_value(argument, next);
+      store_text(*row, text, std::strlen(text));
+      return 1;
+    }
     default:
       return 0;
   }
-  if (!next) fatal_error("Missing value for option : %s", argument);
-  if (row->vsize == V_INT)
-    store_int(*row, clamp_to_int(std::strtol(next, nullptr, 10)));
-  else if (row->vsize == V_FLOAT)
-    store_real(*row, std::strtod(next, nullptr));
-  else
-    store_text(*row, next, std::strlen(next));
-  return 1;
 }
 
 }  // namespace
