@@ -89,10 +89,10 @@ int clamp_to_int(long value) {
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-// The end of the word starting at p.
-const char *word_end(const char *p) {
-  while (*p != '\0' && !is_space(*p)) ++p;
-  return p;
+// The end of the word starting at word.
+const char *word_end(const char *word) {
+  get_token(&word);
+  return word;
 }
 
 [[noreturn]] void illegal_line(const char *file, int number) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/client_params.h"
-#include "config/parameter_snapshot.h"
+#include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
 #include "foundation/fatal_output.h"

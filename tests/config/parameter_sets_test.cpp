@@ -8,7 +8,7 @@
 #include "config/client_params.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
-#include "config/parameter_snapshot.h"
+#include "config/parameter_test.h"
 
 namespace {
 
