@@ -9,10 +9,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kHugeAngle = 5000;
 
-double DegToRadPrecise(float deg) { return deg * kPi / 180.0; }
+double deg_to_rad_precise(float deg) { return deg * kPi / 180.0; }
 
 template <typename T>
-T Fold(T ang, T half_turn, T turn) {
+T fold(T ang, T half_turn, T turn) {
   while (ang > half_turn) ang -= turn;
   while (ang < -half_turn) ang += turn;
   return ang;
@@ -20,19 +20,19 @@ T Fold(T ang, T half_turn, T turn) {
 
 // Stepping a float like 1e30 by one turn does not change it, so a huge angle is
 // first reduced with fmod (exact) or the loop would never end.
-AngleDeg FoldDeg(AngleDeg ang) {
+AngleDeg fold_deg(AngleDeg ang) {
   if (std::fabs(ang) > kHugeAngle) ang = std::fmod(ang, 360.0f);
-  return Fold(ang, 180.0f, 360.0f);
+  return fold(ang, 180.0f, 360.0f);
 }
 
 }  // namespace
 
-float Deg2Rad(float x) { return static_cast<float>(DegToRadPrecise(x)); }
+float Deg2Rad(float x) { return static_cast<float>(deg_to_rad_precise(x)); }
 float Rad2Deg(float x) { return static_cast<float>(x * 180.0 / kPi); }
 
-float Sin(AngleDeg a) { return static_cast<float>(std::sin(DegToRadPrecise(a))); }
-float Cos(AngleDeg a) { return static_cast<float>(std::cos(DegToRadPrecise(a))); }
-float Tan(AngleDeg a) { return static_cast<float>(std::tan(DegToRadPrecise(a))); }
+float Sin(AngleDeg a) { return static_cast<float>(std::sin(deg_to_rad_precise(a))); }
+float Cos(AngleDeg a) { return static_cast<float>(std::cos(deg_to_rad_precise(a))); }
+float Tan(AngleDeg a) { return static_cast<float>(std::tan(deg_to_rad_precise(a))); }
 
 AngleDeg ATan2(float y, float x) {
   if (x == 0 && y == 0) return 0;
@@ -49,7 +49,7 @@ float GetDistance(const float *x1, const float *y1, const float *x2, const float
 
 void NormalizeAngleDeg(AngleDeg *ang) {
   if (std::fabs(*ang) > kHugeAngle) my_error("Huge angle passed to NormalizeAngleDeg");
-  *ang = FoldDeg(*ang);
+  *ang = fold_deg(*ang);
 }
 
 void NormalizeAngleDeg(int *ang) {
@@ -58,12 +58,12 @@ void NormalizeAngleDeg(int *ang) {
   if (huge) my_error("Huge angle passed to NormalizeAngleDeg");
   // Stepping would end here too, but only after millions of turns near INT_MAX;
   // the remainder gives the same result at once.
-  *ang = Fold(huge ? *ang % 360 : *ang, 180, 360);
+  *ang = fold(huge ? *ang % 360 : *ang, 180, 360);
 }
 
 AngleDeg GetNormalizeAngleDeg(AngleDeg ang) {
   if (std::fabs(ang) > kHugeAngle) my_error("Huge angle passed to GetNormalizeAngleDeg");
-  return FoldDeg(ang);
+  return fold_deg(ang);
 }
 
 void NormalizeAngleRad(AngleRad *ang) {
@@ -71,5 +71,5 @@ void NormalizeAngleRad(AngleRad *ang) {
   AngleRad folded = *ang;
   if (std::fabs(folded) > kHugeAngle) folded = static_cast<float>(std::fmod(folded, 2 * kPi));
   const float pi = static_cast<float>(kPi);
-  *ang = Fold(folded, pi, 2 * pi);
+  *ang = fold(folded, pi, 2 * pi);
 }

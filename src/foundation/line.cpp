@@ -11,12 +11,12 @@ constexpr float kSameSlope = 0.001f;
 // How far the end points given to the segment queries may be off the line.
 constexpr float kEndPointBuffer = 1.0f;
 
-void CheckEndPoints(const Line &line, const Vector &end1, const Vector &end2) {
+void check_end_points(const Line &line, const Vector &end1, const Vector &end2) {
   if (!line.OnLine(end1, kEndPointBuffer) || !line.OnLine(end2, kEndPointBuffer))
     my_error("Line::InBetween: passed in points that weren't on line");
 }
 
-bool ProjectionInBetween(const Line &line, const Vector &pt, const Vector &end1,
+bool projection_in_between(const Line &line, const Vector &pt, const Vector &end1,
                          const Vector &end2) {
   const Vector proj = line.ProjectPoint(pt);
   const float span2 = end1.dist2(end2);
@@ -64,15 +64,15 @@ Vector Line::ProjectPoint(const Vector &pt) const {
 }
 
 Bool Line::InBetween(const Vector &pt, const Vector &end1, const Vector &end2) const {
-  CheckEndPoints(*this, end1, end2);
-  return ProjectionInBetween(*this, pt, end1, end2) ? TRUE : FALSE;
+  check_end_points(*this, end1, end2);
+  return projection_in_between(*this, pt, end1, end2) ? TRUE : FALSE;
 }
 
 Vector Line::GetClosestPtInBetween(const Vector &pt, const Vector &end1,
                                    const Vector &end2) const {
   // Checked once here: going through InBetween would report the same fault twice.
-  CheckEndPoints(*this, end1, end2);
-  if (ProjectionInBetween(*this, pt, end1, end2)) return ProjectPoint(pt);
+  check_end_points(*this, end1, end2);
+  if (projection_in_between(*this, pt, end1, end2)) return ProjectPoint(pt);
   return end1.dist2(pt) < end2.dist2(pt) ? end1 : end2;
 }
 
