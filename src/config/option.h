@@ -69,6 +69,8 @@ class BaseOption {
   static void GetOptions(int argc, const char *const *argv);
   // The text's words as a command line without a program name in front.
   static void GetOptions(const char *text);
+  // The server's server_param or player_param message into the variables; a fault ends the program.
+  static void ParseParamMessage(const char *msg);
 
   // The first row, in table order, whose key is exactly key[0..length); null when no
   // table has it. Only tables whose working rows exist are searched.

@@ -1,0 +1,35 @@
+#include "action/base_behaviour.h"
+
+#include "foundation/diagnostics.h"
+#include "runtime/base_player.h"
+
+namespace {
+
+constexpr long kRightSideDrawOffset = 1000;
+
+}  // namespace
+
+BaseBehaviour::BaseBehaviour(BasePlayer *BP) {
+  if (BP->NoBehaviours >= kMaxBehaviours) fatal_error("Zbyt duzo zachowan! \n");
+  BP->BehaviourPtr[BP->NoBehaviours++] = this;
+  PlayerPtr = BP;
+  BehaveAction = new Command;
+  DrawSide = MySide() == 'r' ? kRightSideDrawOffset : 0;
+}
+
+BaseBehaviour::~BaseBehaviour() {
+  delete BehaveAction;
+  if (!PlayerPtr) return;
+  --PlayerPtr->NoBehaviours;
+  PlayerPtr->BehaviourPtr[PlayerPtr->NoBehaviours] = nullptr;
+  PlayerPtr = nullptr;
+}
+
+void BaseBehaviour::SetActiveModel(int n) {
+  ActiveModelNo = n;
+  ActiveModel = PlayerPtr->ModelPtr[n];
+}
+
+char BaseBehaviour::MySide() const { return PlayerPtr->MySide; }
+
+Time BaseBehaviour::CurrentTime() const { return PlayerPtr->CurrentTime; }

@@ -1,0 +1,35 @@
+#pragma once
+
+// One heterogeneous player type: the abilities that the movement and kick calculations
+// use for the player itself.
+struct HetroPlayer {
+  double player_speed_max;
+  double stamina_inc_max;
+  double player_decay;
+  double inertia_moment;
+  double dash_power_rate;
+  double player_size;
+  double kickable_margin;
+  double kick_rand;
+  double extra_stamina;
+  double effort_max;
+  double effort_min;
+  double kickable_area;  // player_size + kickable_margin + ball_size; never read from a message
+
+  HetroPlayer();
+  // The current server parameters: what every type is until the server describes it.
+  void Init();
+};
+
+// The player-type table: HP_count records, null until CreateHetroPlayers makes it.
+extern HetroPlayer *HP;
+extern int HP_count;
+// 1 until the first handshake has read all player types; later handshakes only compare.
+extern int ParseFirstTime;
+
+// (Re)creates HP with at least one record, each from the current server parameters.
+void CreateHetroPlayers(int count);
+
+// One player_type message: stored into HP during the first handshake, compared with
+// the stored record afterwards. A fault or a difference ends the program.
+void Parse_PlayerType(const char *msg);

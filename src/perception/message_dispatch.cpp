@@ -1,0 +1,249 @@
+// Every datagram after the handshake: classified by its fourth character, then read in
+// place by its kind's parser. Nothing a server sends here is fatal.
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/diagnostics.h"
+#include "foundation/scanners.h"
+#include "perception/sensed_info.h"
+#include "runtime/base_player.h"
+#include "world/base_model.h"
+
+namespace {
+
+// The view-mode group's name is this long, blank included, before the quality word.
+constexpr int kViewModeWordLength = 10;
+constexpr int kRefereeSenderLength = 8;       // "referee "
+constexpr int kOnlineCoachPrefixLength = 13;  // "online_coach_"
+
+bool message_kind(const char *msg, SenseType *kind) {
+  if (!msg[0] || !msg[1] || !msg[2]) return false;
+  switch (msg[3]) {
+    case 'e': *kind = See_Msg; return true;
+    case 'a': *kind = Hear_Msg; return true;
+    case 'n': *kind = Sense_Msg; return true;
+    case 'o': *kind = Score_Msg; return true;
+    case 'l': *kind = Fullstate_Msg; return true;
+    default: return false;
+  }
+}
+
+// Moves n characters on, but never past the end of the text.
+template <typename Char>
+Char *skip_chars(Char *p, int n) {
+  while (n-- > 0 && *p) ++p;
+  return p;
+}
+
+bool number_ahead(const char *p) {
+  while (*p && !is_digit(*p) && *p != '-' && *p != '.') ++p;
+  return *p != '\0';
+}
+
+// Reads a body sense's values in order and notices when the text runs out first.
+class SenseReader {
+ public:
+  explicit SenseReader(const char *text) : p_(text) {}
+  int Int() {
+    Check();
+    return get_int(&p_);
+  }
+  float Real() {
+    Check();
+    return get_float(&p_);
+  }
+  void NextWord() { get_next_word(&p_); }
+  void Word() { get_word(&p_); }
+  const char *Here() const { return p_; }
+  void Skip(int n) { p_ = skip_chars(p_, n); }
+  // Whether every value read so far was there.
+  bool Complete() const { return complete_; }
+
+ private:
+  void Check() { complete_ = complete_ && number_ahead(p_); }
+  const char *p_;
+  bool complete_ = true;
+};
+
+bool read_quality(char letter, Vqual *quality) {
+  if (letter == 'h') *quality = VQ_High;
+  else if (letter == 'l') *quality = VQ_Low;
+  else return false;
+  return true;
+}
+
+bool read_width(const char *word, Vwidth *width) {
+  if (!word[0]) return false;
+  switch (word[1]) {
+    case 'i': *width = VW_Wide; return true;
+    case 'o': *width = VW_Normal; return true;
+    case 'a': *width = VW_Narrow; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void BasePlayer::Parse(char *msg) {
+  SenseType kind;
+  if (!message_kind(msg, &kind)) {
+    my_error("Sent an illegal message: %s ", msg);
+    return;
+  }
+  const char *rest = msg;
+  const int cycle = get_int(&rest);
+
+  switch (kind) {
+    case See_Msg:
+      // A sight belongs to the step of the last body sense; one per step is enough.
+      if (!LastActionOpTime || CurrentTime == LastSightTime) return;
+      ClearSeenInfo();
+      Parse_Sight(CurrentTime, rest);
+      LastSightInterval = CurrentTime - LastSightTime;
+      LastSightTime = CurrentTime;
+      NewSight = TRUE;
+      std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_see(); });
+      break;
+    case Hear_Msg:
+      if (!LastActionOpTime) return;
+      Parse_Sound(CurrentTime, msg + (rest - msg));
+      LastSoundTime = CurrentTime;
+      break;
+    case Sense_Msg:
+      update_time(cycle);
+      Parse_Sense(CurrentTime, rest);
+      LastSenseTime = CurrentTime;
+      std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_sense(); });
+      NewAction = FALSE;
+      break;
+    case Score_Msg:
+      Parse_Score(CurrentTime, rest);
+      break;
+    case Fullstate_Msg:
+      Parse_Fullstate(CurrentTime, rest);
+      break;
+  }
+}
+
+void BasePlayer::Parse_Sense(Time time, const char *rest) {
+  SensedInfo info;
+  info.time = time;
+  SenseReader in(rest);
+
+  in.Word();
+  const char *const mode_word = in.Here();
+  const bool mode_read =
+      strnlen(mode_word, kViewModeWordLength + 1) > kViewModeWordLength &&
+      read_quality(mode_word[kViewModeWordLength], &info.view_quality);
+  if (mode_read) in.Skip(kViewModeWordLength);
+  in.NextWord();
+  if (!mode_read || !read_width(in.Here(), &info.view_width)) {
+    my_error("Syntax error while sense message parsing");
+    return;
+  }
+
+  info.stamina = in.Real();
+  info.effort = in.Real();
+  info.speed = in.Real();
+  info.vel_head = in.Real();
+  info.head_angle = in.Real();
+  info.count_kick = in.Int();
+  info.count_dash = in.Int();
+  info.count_turn = in.Int();
+  info.count_say = in.Int();
+  info.count_turn_neck = in.Int();
+  if (!in.Complete()) {
+    my_error("Syntax error while sense message parsing");
+    return;
+  }
+  // The rest is read past and dropped; an older server sends less of it.
+  info.count_catch = in.Int();
+  info.count_move = in.Int();
+  info.count_change_view = in.Int();
+  info.arm_movable = in.Int();
+  info.arm_expires = in.Int();
+  info.arm_target = in.Real();
+  info.arm_head = in.Real();
+  info.arm_count = in.Int();
+  for (int word = 0; word < 3; ++word) in.NextWord();
+  info.focus_target = *in.Here();
+  if (info.focus_target != 'n' && info.focus_target != '\0') info.focus_unum = in.Int();
+  info.focus_count = in.Int();
+  info.tackle_expires = in.Int();
+  info.tackle_count = in.Int();
+
+  ViewQuality = info.view_quality;
+  LastViewWidth = ViewWidth;
+  ViewWidthTime = time;
+  ViewWidth = info.view_width;
+  SetMySensedInfo(info.stamina, info.effort, info.speed, info.head_angle, info.count_kick,
+                  info.count_dash, info.count_turn, info.count_say, info.count_turn_neck, time);
+}
+
+void BasePlayer::Parse_Sound(Time time, char *rest) {
+  const char *sender = rest;
+  advance_past_space(&sender);
+  char *const from = rest + (sender - rest);
+
+  switch (*from) {
+    case 'r': {
+      char *const content = skip_chars(from, kRefereeSenderLength);
+      if (std::strncmp(content, "training", 8) == 0) {
+        Parse_Trainer_Sound(content);
+      } else if (*content >= 'a' && *content <= 'z') {
+        Parse_Referee_Sound(content);
+      } else {
+        my_error("Referee sounds should start with lower case letters!");
+      }
+      break;
+    }
+    case 'o': {
+      const char *const side = skip_chars(from, kOnlineCoachPrefixLength);
+      const char *content = side;
+      advance_to(' ', &content);
+      advance_past_space(&content);
+      if (*side && *side == MySide) {
+        Parse_My_Coach_Sound(time, content);
+      } else if (*side && *side == TheirSide) {
+        Parse_Their_Coach_Sound(time, content);
+      } else {
+        my_error("online_coach_?");
+      }
+      break;
+    }
+    case 'c':  // the trainer
+    case 's':  // our own say, echoed back
+      break;
+    default: {
+      Time heard_time;
+      int first = 0;
+      int second = 0;
+      Parse_Player_Sound(time, rest, heard_time, first, second);
+      break;
+    }
+  }
+}
+
+void BasePlayer::Parse_Score(Time, const char *rest) {
+  MyScore = get_int(&rest);
+  TheirScore = get_int(&rest);
+}
+
+void BasePlayer::Parse_Trainer_Sound(const char *) {}
+
+void BasePlayer::Parse_My_Coach_Sound(Time, const char *) {
+  my_error("Parse_My_Coach_Sound is not implemented !");
+}
+
+void BasePlayer::Parse_Their_Coach_Sound(Time, const char *) {
+  my_error("Parse_Their_Coach_Sound is not implemented !");
+}
+
+// Objects seen are read once the world model holds them.
+void BasePlayer::Parse_Sight(Time, const char *) {}
+
+// Teammates' say messages are read once the team's code for them exists.
+void BasePlayer::Parse_Player_Sound(Time, const char *, Time &, int &, int &) {}
+
+// The fullstate history is kept once it exists.
+void BasePlayer::Parse_Fullstate(Time, const char *) {}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <netinet/in.h>
+
+// One UDP conversation with the soccer server: a non-blocking socket that raises SIGIO
+// when a datagram arrives, and one text buffer each way. Every live client is kept in
+// a process-wide list, which the signal handlers walk.
+
+constexpr int kMaxMessage = 4096;
+
+struct Socket {
+  int socketfd = -1;
+  sockaddr_in serv_addr{};
+};
+
+class BaseClient {
+ public:
+  static BaseClient *First;
+  static BaseClient *Last;
+
+  BaseClient *Next = nullptr;
+  BaseClient *Prev = nullptr;
+  char Recvbuf[kMaxMessage + 1] = {};  // room for the terminator after a full datagram
+  char Sendbuf[kMaxMessage] = {};
+  Socket Sock;
+
+  BaseClient();
+  // Leaves the list; the socket stays as it is.
+  virtual ~BaseClient();
+  BaseClient(const BaseClient &) = delete;
+  BaseClient &operator=(const BaseClient &) = delete;
+
+  virtual void TimerCallback() = 0;
+  virtual void SocketCallback() = 0;
+
+  // 0 on success; -1 unknown host, -2 no socket, -3 owner not set, -4 bind failed.
+  int InitSocketConnection(const char *host, int port);
+  // One datagram with the text's terminating NUL; 0 when all of it went out, else -1.
+  int SendSocketMessage(const char *text);
+  int SendSocketMessage();
+  // 1 a datagram from the server is in Recvbuf; 0 nothing (usable) waiting; -1 error.
+  int ReceiveSocketMessage();
+  // Polls for about 5 seconds: 1 as soon as a datagram came, else 0.
+  int WaitSocketMessage();
+  void CloseSocketConnection();
+
+ private:
+  bool FromServer(const sockaddr_in &source) const;
+
+  // The server's port once its first datagram came; 0 before.
+  in_port_t server_port_ = 0;
+};

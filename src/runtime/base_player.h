@@ -1,0 +1,167 @@
+#pragma once
+
+#include "action/command.h"
+#include "foundation/game_time.h"
+#include "foundation/rectangle.h"
+#include "foundation/types.h"
+#include "foundation/vector.h"
+#include "runtime/base_client.h"
+#include "runtime/game_modes.h"
+
+class BaseModel;
+class BaseBehaviour;
+
+constexpr int kMaxModels = 10;
+constexpr int kMaxBehaviours = 10;
+constexpr int kTeamNameSize = 20;
+
+// One player in the game: its connection, the game state it follows (side, number, play
+// mode, score, the clock), what its body sensor reported, and its world models and
+// behaviours. The agent's clock advances only on body senses; while the server's clock
+// stands still each body sense makes a sub-step. It decides at most once per step.
+class BasePlayer : public BaseClient {
+ public:
+  int NoModels = 0;
+  int NoBehaviours = 0;
+  int ChosenBehaviourNo = 0;
+  BaseModel *ModelPtr[kMaxModels] = {};
+  BaseBehaviour *BehaviourPtr[kMaxBehaviours] = {};
+
+  int HPType = 0;
+  Unum MyNumber = 0;
+  char MySide = 'l';
+  char TheirSide = 'r';
+  char TheirTeamName[kTeamNameSize] = "\n";
+  Pmode PlayMode = PM_Before_Kick_Off;
+  Time PlayModeTime;
+  Kmode KickOffMode = KO_Mine;
+  int MyScore = 0;
+  int TheirScore = 0;
+
+  Bool ClockStopped = FALSE;
+  int StoppedClockMSec = 0;
+  Time LastInterruptTime;
+  int InterruptsThisCycle = 0;
+  Bool NewSight = FALSE;
+  Bool FirstActionOpSinceLastSight = FALSE;
+  int LastSightInterval = 0;
+  Time LastStartClockTime{-1, 0};
+  Time LastActionOpTime;
+  Time CurrentTime;
+  Time LastTime{-1, 0};
+  Time LastSightTime;
+  Time LastSenseTime;
+  Time LastSoundTime;
+
+  Vqual ViewQuality = VQ_High;
+  Vwidth ViewWidth = VW_Normal;
+  Vwidth LastViewWidth = VW_Normal;
+  Time ViewWidthTime;
+
+  Time sense_time{-1, 0};
+  Time prev_sense_time{-1, 0};
+  Command *LastAction = nullptr;
+  Bool NewAction = FALSE;
+
+  // Commands of each kind sent, as counted here and as the server last reported them.
+  int kicks = 0, dashes = 0, turns = 0, says = 0, turn_necks = 0;
+  float last_speed = 0, prev_speed = 0;
+  float last_stamina = 0, prev_stamina = 0;
+  float last_effort = 0, prev_effort = 0;
+  float last_neck_rel_ang = 0, prev_neck_rel_ang = 0;
+  int last_kicks = 0, prev_kicks = 0;
+  int last_dashes = 0, prev_dashes = 0;
+  int last_turns = 0, prev_turns = 0;
+  int last_says = 0, prev_says = 0;
+  int last_turn_necks = 0, prev_turn_necks = 0;
+
+  Rectangle OwnPenaltyArea, OwnGoalieArea, TheirPenaltyArea, TheirGoalieArea, FieldRectangle;
+  Vector MyLeftGoalKickSpot, MyRightGoalKickSpot, TheirLeftGoalKickSpot, TheirRightGoalKickSpot;
+
+  float quantize_err_const = 0;
+  float Tan_of_half_deg = 0;
+
+  BasePlayer();
+  // Deletes the last action, the models and the behaviours.
+  ~BasePlayer() override;
+
+  void TimerCallback() override;
+  void SocketCallback() override;
+  // Connects, performs the handshake, creates models and behaviours, sets up the field.
+  virtual void InitializePlayer();
+  virtual void CreateModels();
+  virtual void CreateBehaviours() = 0;
+  virtual void ExecuteBehaviours();
+
+  // The handshake: init or reconnect, the reply, the parameter and player-type messages.
+  void SendInitializeMessage();
+  // Reads the server's reply to init or reconnect; FALSE when it is neither.
+  Bool ReadInitReply(const char *reply);
+  // Sends the pending commands of the chosen behaviour, in the fixed order.
+  void SendCommands();
+
+  // One server message, and its parsers by kind; rest is the text after the cycle.
+  void Parse(char *msg);
+  void Parse_Sense(Time time, const char *rest);
+  void Parse_Sound(Time time, char *rest);
+  void Parse_Score(Time time, const char *rest);
+  void Parse_Sight(Time time, const char *rest);
+  void Parse_Fullstate(Time time, const char *rest);
+  void Parse_Referee_Sound(char *content);
+  void Parse_Trainer_Sound(const char *content);
+  void Parse_My_Coach_Sound(Time time, const char *content);
+  void Parse_Their_Coach_Sound(Time time, const char *content);
+  void Parse_Player_Sound(Time time, const char *text, Time &heard_time, int &first, int &second);
+
+  void SetPlayMode(Pmode mode);
+  Time update_time(int t);
+  void sanitize_time(Time &time) const;
+  void reset_stamina();
+  void ClearSeenInfo();
+
+  void SetMySensedInfo(float st, float e, float sp, float ha, int k, int d, int tu, int sa,
+                       int tn, Time ti);
+  float GetMySensedSpeed(Time time);
+  float GetMySensedStamina(Time time);
+  float GetMySensedEffort(Time time);
+  float GetMySensedNeckAngle(Time time);
+  int GetMySensedKicks(Time time);
+  int GetMySensedDashes(Time time);
+  int GetMySensedTurns(Time time);
+  int GetMySensedSays(Time time);
+  int GetMySensedTurnNecks(Time time);
+  Bool SensedInfoKnown(Time time) const;
+
+  // Milliseconds between sights in the current view mode.
+  int MySightInterval() const;
+  Time PreviousSightTime() const;
+  // Half the view cone, in degrees.
+  float MyViewAngle(Time time) const;
+  float MyViewAngle() const { return MyViewAngle(CurrentTime); }
+  Bool InViewAngle(Time time, float ang, float buffer) const;
+  Bool InViewAngle(float ang, float buffer) const { return InViewAngle(CurrentTime, ang, buffer); }
+  Bool IsGoalie() const;
+
+  float LastActionAngle() const { return LastAction->action_angle; }
+  float LastActionPower() const { return LastAction->action_power; }
+  float LastActionX() const { return LastAction->action_x; }
+  float LastActionY() const { return LastAction->action_y; }
+  CMDType LastActionType() const { return LastAction->action_type; }
+  Time LastActionTime() const { return LastAction->action_time; }
+  Bool LastActionValid() const { return LastAction->action_valid(); }
+  Bool LastActionValid(Time time) const { return LastAction->action_valid(time); }
+
+  // Closes and deletes every client.
+  static void RemoveAllPlayers();
+
+ protected:
+  // The field's fixed areas and spots, and the side-dependent score.
+  void InitializeField();
+
+ private:
+  // The server's count of one command kind against our own; on a difference our count
+  // follows the server and the last action is taken as not executed.
+  Bool ResyncCount(int sensed, int &own, const char *report);
+  template <typename T>
+  T SensedValue(Time time, T last, T prev, const char *report) const;
+};

@@ -1,0 +1,129 @@
+#include "runtime/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/msg.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "config/client_params.h"
+#include "config/hetro_player.h"
+#include "config/option.h"
+#include "config/player_type_params.h"
+#include "config/server_params.h"
+#include "runtime/base_client.h"
+#include "runtime/base_player.h"
+#include "runtime/external_timer.h"
+
+volatile sig_atomic_t ServerAlive = 1;
+int ALARMsigSinceIOsig = 0;
+sigset_t sigiomask;
+sigset_t sigalrmask;
+
+namespace {
+
+constexpr int kSilentCyclesToQuit = 20;
+
+int clock_signal() { return CP_external_timer ? SIGUSR1 : SIGALRM; }
+
+void install(int signal, void (*handler)(int), const sigset_t &blocked) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = blocked;
+  action.sa_flags = 0;
+  sigaction(signal, &action, nullptr);
+}
+
+template <typename Callback>
+void for_each_client(Callback callback) {
+  for (BaseClient *client = BaseClient::First; client; client = client->Next) callback(*client);
+}
+
+[[noreturn]] void stop_with(const char *line) {
+  std::fputs(line, stdout);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+}  // namespace
+
+int tick_interval_ms() { return SP_simulator_step / CP_interrupts_per_cycle; }
+
+sigset_t init_handler() {
+  sigemptyset(&sigalrmask);
+  sigaddset(&sigalrmask, clock_signal());
+  sigemptyset(&sigiomask);
+  sigaddset(&sigiomask, SIGIO);
+
+  install(clock_signal(), sigalrm_handler, sigiomask);
+  install(SIGIO, sigio_handler, sigalrmask);
+  set_timer();
+
+  sigprocmask(SIG_UNBLOCK, &sigiomask, nullptr);
+  sigprocmask(SIG_UNBLOCK, &sigalrmask, nullptr);
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  return mask;
+}
+
+void sigio_handler(int) {
+  sigprocmask(SIG_BLOCK, &sigalrmask, nullptr);
+  ALARMsigSinceIOsig = 0;
+  for_each_client([](BaseClient &client) { client.SocketCallback(); });
+  RUN_TIMER();
+  sigprocmask(SIG_UNBLOCK, &sigalrmask, nullptr);
+}
+
+void sigalrm_handler(int) {
+  sigprocmask(SIG_BLOCK, &sigiomask, nullptr);
+  for_each_client([](BaseClient &client) { client.TimerCallback(); });
+  if (ALARMsigSinceIOsig++ > kSilentCyclesToQuit * CP_interrupts_per_cycle) ServerAlive = 0;
+  RUN_TIMER();
+  sigprocmask(SIG_UNBLOCK, &sigiomask, nullptr);
+}
+
+int wait_for_signals(const sigset_t &mask) {
+  sigsuspend(&mask);
+  return 1;
+}
+
+void set_timer() {
+  const int interval = tick_interval_ms();
+  if (!CP_external_timer) {
+    // Split, as the timer refuses a microsecond field of a second or more.
+    itimerval timer{};
+    timer.it_interval.tv_sec = interval / 1000;
+    timer.it_interval.tv_usec = interval % 1000 * 1000;
+    timer.it_value = timer.it_interval;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    return;
+  }
+  MsgID = msgget(SP_port, 0666);
+  if (MsgID == -1) stop_with("player: Can't get the messge queue.\n");
+  MessageStruct announcement;
+  announcement.mtype = kPidMessageType;
+  announcement.PID[0] = getpid();
+  announcement.PID[1] = interval;
+  if (SendMessage(announcement, kPidMessageBytes) != 0) stop_with("player: Can't send my PID.\n");
+}
+
+int RunPlayerProcess(int argc, const char *const *argv, void (*create_players)()) {
+  BaseOption::GetOptions(argc, argv);
+  CreateHetroPlayers(PP_player_types);
+
+  sigset_t io;
+  sigemptyset(&io);
+  sigaddset(&io, SIGIO);
+  sigprocmask(SIG_BLOCK, &io, nullptr);
+
+  create_players();
+  INIT_TIMER();
+  const sigset_t mask = init_handler();
+  while (ServerAlive) wait_for_signals(mask);
+
+  // No handler may walk the clients while they are being deleted.
+  sigprocmask(SIG_BLOCK, &sigalrmask, nullptr);
+  sigprocmask(SIG_BLOCK, &sigiomask, nullptr);
+  BasePlayer::RemoveAllPlayers();
+  return 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "world/base_model.h"
+
+// The team's world model.
+class MyModel : public BaseModel {
+ public:
+  void InitializeModel(BasePlayer *player) override { BaseModel::InitializeModel(player); }
+};

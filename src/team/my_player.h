@@ -1,0 +1,15 @@
+#pragma once
+
+#include "runtime/base_player.h"
+
+// The team's player: one model, one behaviour.
+class MyPlayer : public BasePlayer {
+ public:
+  void InitializePlayer() override { BasePlayer::InitializePlayer(); }
+  void CreateModels() override;
+  void CreateBehaviours() override;
+  void ExecuteBehaviours() override;
+};
+
+// The process plays one player.
+void CreatePlayers();

@@ -1,0 +1,343 @@
+// The real player program against the scripted server: handshake, clock, commands, end.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "test_server/scripted_server.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using test_server::Port;
+using test_server::Received;
+using test_server::Scenario;
+using test_server::ScriptedServer;
+using test_server::Step;
+
+const std::string kPlayer = std::string(QUORVEX_BIN_DIR) + "/quorvex_player";
+const std::string kProbe = std::string(QUORVEX_BIN_DIR) + "/quorvex_probe_player";
+const std::string kRecording = std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/Quorvex_2.log";
+
+// Silence of 20 cycles of 100 ms ends the player; it also needs time to start.
+constexpr double kRunTimeout = 15;
+constexpr double kHandshakeTimeout = 5;
+
+Scenario RecordedStart(const std::string &play_mode = "play_on") {
+  Scenario scenario;
+  scenario.play_mode = play_mode;
+  scenario.handshake = test_server::RecordedHandshake(kRecording);
+  return scenario;
+}
+
+// Composed body senses for the given cycles, one per step.
+void AddSteps(Scenario &scenario, const std::vector<int> &cycles) {
+  for (const int cycle : cycles) scenario.steps.push_back(Step{cycle, {}, {}, true});
+}
+
+std::vector<int> Cycles(int first, int last) {
+  std::vector<int> cycles;
+  for (int c = first; c <= last; ++c) cycles.push_back(c);
+  return cycles;
+}
+
+// The server asks for body senses less often than it steps, so the player requests them.
+void RequestSenseBodies(Scenario &scenario) {
+  std::string &params = scenario.handshake.at(0);
+  const std::string from = "(sense_body_step 100)";
+  const std::size_t at = params.find(from);
+  ASSERT_NE(at, std::string::npos);
+  params.replace(at, from.size(), "(sense_body_step 200)");
+}
+
+std::vector<std::string> Args(const ScriptedServer &server, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"-host", "127.0.0.1", "-port", std::to_string(server.port())};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::vector<std::string> TextsOn(const std::vector<Received> &received, Port port) {
+  std::vector<std::string> texts;
+  for (const Received &r : received)
+    if (r.port == port) texts.push_back(r.text);
+  return texts;
+}
+
+struct InitCase {
+  std::vector<std::string> options;
+  const char *expected;
+};
+
+TEST(PlayerHandshake, SendsItsInitOrReconnectText) {
+  const InitCase cases[] = {
+      {{}, "(init Quorvex (version 8.05))"},
+      {{"-goalie", "on"}, "(init Quorvex (version 8.05) (goalie))"},
+      {{"-goalie", "on", "-version", "3.5"}, "(init Quorvex (version 3.50))"},
+      {{"-team_name", "Orly", "-version", "9"}, "(init Orly (version 9.00))"},
+      {{"-reconnect", "5"}, "(reconnect Quorvex 5)"},
+  };
+  for (const InitCase &c : cases) {
+    SCOPED_TRACE(c.expected);
+    Scenario silent;
+    silent.reply = Scenario::Reply::None;
+    ScriptedServer server(silent);
+    ASSERT_TRUE(server.Start());
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(kPlayer, Args(server, c.options)));
+    ASSERT_TRUE(server.WaitFor([](const auto &r) { return !r.empty(); }, kHandshakeTimeout));
+    player.Signal(SIGKILL);
+    const std::vector<Received> received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].text, c.expected);
+    EXPECT_TRUE(received[0].nul_terminated);
+    EXPECT_EQ(received[0].port, Port::WellKnown);
+  }
+}
+
+// The real server's handshake with its 18 player types, then steps of play: every later
+// datagram goes to the port the reply came from, one body-sense request per step, and
+// the player ends quietly with status 0 once the server falls silent.
+TEST(PlayerRun, FollowsTheRealHandshakeAndEndsWhenTheServerFallsSilent) {
+  Scenario scenario = RecordedStart();
+  ASSERT_EQ(scenario.handshake.size(), 20u);
+  RequestSenseBodies(scenario);
+  AddSteps(scenario, Cycles(1, 12));
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  ChildProcess player;
+  ASSERT_TRUE(player.Start(kPlayer, Args(server)));
+  const auto status = player.Wait(kRunTimeout);
+  server.Stop();
+
+  ASSERT_EQ(status, 0) << player.Stderr();
+  EXPECT_EQ(player.Stderr(), "");
+  const std::vector<Received> received = server.received();
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.front().port, Port::WellKnown);
+  EXPECT_TRUE(std::all_of(received.begin() + 1, received.end(),
+                          [](const Received &r) { return r.port == Port::Player; }));
+  EXPECT_TRUE(std::all_of(received.begin(), received.end(),
+                          [](const Received &r) { return r.nul_terminated; }));
+  EXPECT_EQ(TextsOn(received, Port::Player), std::vector<std::string>(12, "(sense_body)"));
+
+  // One request inside each step, after its body sense.
+  const auto sent = server.sent();
+  std::vector<double> senses;
+  for (const auto &s : sent)
+    if (s.text.rfind("(sense_body", 0) == 0) senses.push_back(s.at);
+  ASSERT_EQ(senses.size(), 12u);
+  for (std::size_t i = 0; i < senses.size(); ++i) {
+    const double at = received[i + 1].at;
+    EXPECT_GT(at, senses[i]);
+    if (i + 1 < senses.size()) {
+      EXPECT_LT(at, senses[i + 1]);
+    }
+  }
+}
+
+TEST(PlayerRun, TakesAboutTwentyCyclesOfSilenceToEnd) {
+  Scenario scenario = RecordedStart();
+  AddSteps(scenario, Cycles(1, 3));
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  ChildProcess player;
+  ASSERT_TRUE(player.Start(kPlayer, Args(server)));
+  ASSERT_TRUE(server.WaitFor([&](const auto &) { return server.finished(); }, kRunTimeout));
+  const auto start = std::chrono::steady_clock::now();
+  const auto status = player.Wait(kRunTimeout);
+  const double silent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(status, 0);
+  // 20 x 10 ticks of 10 ms, give or take the machine's load.
+  EXPECT_GT(silent, 1.8);
+  EXPECT_LT(silent, 4.0);
+}
+
+struct FatalCase {
+  const char *name;
+  Scenario scenario;
+  const char *message;
+};
+
+std::vector<FatalCase> FatalCases() {
+  std::vector<FatalCase> cases;
+  {
+    Scenario s = RecordedStart();
+    s.reply = Scenario::Reply::Custom;
+    s.custom_reply = "(error no_more_team_or_player_or_goalie)";
+    cases.push_back({"refused", s, "BasePlayer::SendInitializeMessage -> Can't get init massage !"});
+  }
+  {
+    Scenario s = RecordedStart();
+    s.handshake.at(0) = "(server_param (goal_width 14.02) (ball_decay 0.94))";
+    cases.push_back({"blank between groups", s, "Parse_ParamMessage -> syntax error !"});
+  }
+  {
+    Scenario s = RecordedStart();
+    s.handshake.at(1) = "(player_param (no_such_key 1))";
+    cases.push_back({"unknown key", s, "Parse_ParamMessage -> syntax error !"});
+  }
+  {
+    Scenario s = RecordedStart();
+    s.handshake.at(5) = "(player_type (id 18)(player_speed_max 1.05))";
+    cases.push_back({"type out of range", s, "Parse_PlayerType -> syntax error !"});
+  }
+  {
+    Scenario s = RecordedStart();
+    s.handshake.resize(10);  // eight of the eighteen types never come
+    cases.push_back({"types missing", s, "BasePlayer::SendInitializeMessage -> Wait massage failed !"});
+  }
+  return cases;
+}
+
+TEST(PlayerHandshake, FaultsEndThePlayerWithStatusOne) {
+  for (const FatalCase &c : FatalCases()) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.scenario);
+    ASSERT_TRUE(server.Start());
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(kPlayer, Args(server)));
+    EXPECT_EQ(player.Wait(kRunTimeout), 1);
+    EXPECT_EQ(player.Stderr(),
+              std::string("Quorvex CRITICAL ERROR: ") + c.message + "\nPROGRAM TERMINATED !!!\n");
+  }
+}
+
+TEST(PlayerHandshake, NoReplyEndsThePlayerAfterAboutFiveSeconds) {
+  Scenario silent;
+  silent.reply = Scenario::Reply::None;
+  ScriptedServer server(silent);
+  ASSERT_TRUE(server.Start());
+  ChildProcess player;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(player.Start(kPlayer, Args(server)));
+  EXPECT_EQ(player.Wait(kRunTimeout), 1);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GT(waited, 4.5);
+  EXPECT_LT(waited, 10.0);
+  EXPECT_EQ(player.Stderr(),
+            "Quorvex CRITICAL ERROR: BasePlayer::SendInitializeMessage -> Wait massage failed !\n"
+            "PROGRAM TERMINATED !!!\n");
+}
+
+// The probe player's body action names the step and the tick it decided on.
+struct Decision {
+  int cycle, sub_step, tick;
+};
+
+std::vector<Decision> Decisions(const std::vector<Received> &received) {
+  std::vector<Decision> decisions;
+  for (const Received &r : received) {
+    Decision d{};
+    if (std::sscanf(r.text.c_str(), "(turn %d %d %d)", &d.cycle, &d.sub_step, &d.tick) == 3)
+      decisions.push_back(d);
+  }
+  return decisions;
+}
+
+TEST(PlayerClock, DecidesOnceEachStepOnTheThirdTickAndSendsInOrder) {
+  Scenario scenario = RecordedStart();
+  RequestSenseBodies(scenario);
+  AddSteps(scenario, Cycles(1, 8));
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  ChildProcess probe;
+  ASSERT_TRUE(probe.Start(kProbe, Args(server)));
+  ASSERT_EQ(probe.Wait(kRunTimeout), 0) << probe.Stderr();
+
+  std::vector<std::string> expected;
+  for (int cycle = 1; cycle <= 8; ++cycle) {
+    expected.push_back("(turn " + std::to_string(cycle) + " 0 3)");
+    expected.insert(expected.end(),
+                    {"(turn_neck 0)", "(say probe)", "(change_view normal high)", "(sense_body)"});
+  }
+  EXPECT_THAT(TextsOn(server.received(), Port::Player), ElementsAreArray(expected));
+}
+
+TEST(PlayerClock, WhileTheClockStandsStillDecidesOnTheFirstTickOfEachSubStep) {
+  Scenario scenario = RecordedStart("before_kick_off");
+  AddSteps(scenario, {0, 0, 0, 0, 0});
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  ChildProcess probe;
+  ASSERT_TRUE(probe.Start(kProbe, Args(server)));
+  ASSERT_EQ(probe.Wait(kRunTimeout), 0) << probe.Stderr();
+
+  const std::vector<Decision> decisions = Decisions(server.received());
+  ASSERT_EQ(decisions.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(decisions[i].cycle, 0);
+    EXPECT_EQ(decisions[i].sub_step, i + 1);
+    EXPECT_EQ(decisions[i].tick, 1);
+  }
+}
+
+TEST(PlayerSafety, IgnoresDatagramsFromAnyoneButTheServer) {
+  Scenario scenario = RecordedStart();
+  AddSteps(scenario, Cycles(1, 6));
+  // A stranger on the same host claims a much later cycle and offers itself as the server.
+  scenario.steps[2].extras.push_back(
+      {40, test_server::SenseBody(500, "high", "normal", {}), true});
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  ChildProcess probe;
+  ASSERT_TRUE(probe.Start(kProbe, Args(server)));
+  ASSERT_EQ(probe.Wait(kRunTimeout), 0) << probe.Stderr();
+
+  const auto received = server.received();
+  EXPECT_THAT(TextsOn(received, Port::Foreign), IsEmpty());
+  std::vector<int> cycles;
+  for (const Decision &d : Decisions(received)) cycles.push_back(d.cycle);
+  EXPECT_EQ(cycles, Cycles(1, 6));
+}
+
+// A stretch of a real game as the server sent it: every sight, hear, fullstate and body
+// sense is read without harm and the player ends normally.
+TEST(PlayerRun, PlaysThroughRecordedTraffic) {
+  Scenario scenario = test_server::ReplayScenario(kRecording, 60);
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  ChildProcess player;
+  ASSERT_TRUE(player.Start(kPlayer, Args(server)));
+  EXPECT_EQ(player.Wait(kRunTimeout + 6), 0);
+  EXPECT_EQ(player.Stderr(), "");
+  EXPECT_TRUE(server.finished());
+}
+
+}  // namespace
+
+namespace {
+
+// The launcher with one player: the goalie, under the given team name; Ctrl-C stops it.
+TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {
+  Scenario scenario = RecordedStart();
+  AddSteps(scenario, Cycles(1, 100));
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
+  ChildProcess team;
+  ASSERT_TRUE(team.Start(std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
+                         {"-h", "127.0.0.1", "-p", std::to_string(server.port()), "-t", "Orly",
+                          "-n", "1"}));
+  ASSERT_TRUE(server.WaitFor([](const auto &r) { return !r.empty(); }, kHandshakeTimeout));
+  EXPECT_EQ(server.received().front().text, "(init Orly (version 8.05) (goalie))");
+  team.Signal(SIGINT);
+  EXPECT_EQ(team.Wait(kHandshakeTimeout), 0);
+  EXPECT_FALSE(server.finished());
+}
+
+TEST(TeamLauncher, RefusesBadArguments) {
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"-n", "12"}, {"-n", "0"}, {"-p", "x"}, {"-t", "a b"}, {"-q"}}) {
+    ChildProcess team;
+    ASSERT_TRUE(team.Start(std::string(QUORVEX_SOURCE_DIR) + "/start.sh", args));
+    EXPECT_EQ(team.Wait(kHandshakeTimeout), 2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,474 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "test_server/scripted_server.h"
+
+namespace test_server {
+
+void PrintTo(Port port, std::ostream *out) {
+  constexpr const char *kNames[] = {"WellKnown", "Player", "Foreign"};
+  *out << kNames[static_cast<int>(port)];
+}
+
+}  // namespace test_server
+
+namespace {
+
+using test_server::Counts;
+using test_server::Port;
+using test_server::Received;
+using test_server::RecordedHandshake;
+using test_server::ReplayScenario;
+using test_server::Scenario;
+using test_server::ScriptedServer;
+using test_server::SenseBody;
+using test_server::Sent;
+using test_server::Step;
+
+constexpr double kPatience = 3.0;  // seconds to wait for something that must come
+constexpr double kQuiet = 0.3;     // seconds of silence taken as "nothing more comes"
+
+std::string log_path(const std::string &name) {
+  return std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/" + name + ".log";
+}
+
+// The texts of a log's recv lines, in order.
+std::vector<std::string> recorded_receipts(const std::string &name) {
+  std::vector<std::string> texts;
+  std::ifstream in(log_path(name));
+  std::string line;
+  const std::string marker = "\trecv\t";
+  while (std::getline(in, line)) {
+    const std::size_t at = line.find(marker);
+    if (at != std::string::npos) texts.push_back(line.substr(at + marker.size()));
+  }
+  return texts;
+}
+
+bool starts_with(const std::string &text, const std::string &prefix) { return text.rfind(prefix, 0) == 0; }
+
+struct Datagram {
+  std::string text;  // without the trailing NUL
+  bool nul_terminated;
+  int from_port;
+  double at;  // seconds since the client was made
+};
+
+// The player's side of the wire, bare: one UDP socket on 127.0.0.1.
+class UdpClient {
+ public:
+  UdpClient() : start_(std::chrono::steady_clock::now()) {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(0);
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~UdpClient() {
+    if (fd_ >= 0) close(fd_);
+  }
+  UdpClient(const UdpClient &) = delete;
+  UdpClient &operator=(const UdpClient &) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+
+  bool SendTo(int port, const std::string &text, bool with_nul = true) const {
+    const sockaddr_in address = loopback(port);
+    const std::size_t length = text.size() + (with_nul ? 1 : 0);
+    return sendto(fd_, text.c_str(), length, 0, reinterpret_cast<const sockaddr *>(&address), sizeof address) ==
+           static_cast<ssize_t>(length);
+  }
+
+  std::optional<Datagram> Receive(double timeout_s) const {
+    pollfd fds{fd_, POLLIN, 0};
+    if (poll(&fds, 1, static_cast<int>(timeout_s * 1000)) != 1) return std::nullopt;
+    char buffer[65536];
+    sockaddr_in from{};
+    socklen_t from_length = sizeof from;
+    const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &from_length);
+    if (n < 0) return std::nullopt;
+    const bool nul = n > 0 && buffer[n - 1] == '\0';
+    return Datagram{std::string(buffer, static_cast<std::size_t>(nul ? n - 1 : n)), nul, ntohs(from.sin_port),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()};
+  }
+
+  // Everything that comes until kQuiet passes without a datagram.
+  std::vector<Datagram> ReceiveUntilQuiet() const {
+    std::vector<Datagram> datagrams;
+    while (const std::optional<Datagram> datagram = Receive(kQuiet)) datagrams.push_back(*datagram);
+    return datagrams;
+  }
+
+ private:
+  static sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+  }
+
+  int fd_ = -1;
+  const std::chrono::steady_clock::time_point start_;
+};
+
+std::vector<std::string> texts_of(const std::vector<Datagram> &datagrams) {
+  std::vector<std::string> texts;
+  std::transform(datagrams.begin(), datagrams.end(), std::back_inserter(texts),
+                 [](const Datagram &d) { return d.text; });
+  return texts;
+}
+
+// A server started on an ephemeral port, with a client that has announced itself and
+// read the reply (when one is expected).
+class ScriptedServerTest : public ::testing::Test {
+ protected:
+  void Connect(const Scenario &scenario, const std::string &announce = "(init Quorvex (version 8.05))") {
+    server_.emplace(scenario);
+    ASSERT_TRUE(server_->Start());
+    ASSERT_TRUE(client_.ok());
+    ASSERT_TRUE(client_.SendTo(server_->port(), announce));
+    const std::optional<Datagram> reply = client_.Receive(kPatience);
+    ASSERT_TRUE(reply.has_value());
+    reply_ = *reply;
+  }
+
+  std::optional<ScriptedServer> server_;
+  UdpClient client_;
+  Datagram reply_;
+};
+
+TEST(RecordedHandshake, IsTheTwoParameterMessagesAndEighteenPlayerTypes) {
+  const std::vector<std::string> handshake = RecordedHandshake(log_path("Quorvex_2"));
+  ASSERT_EQ(handshake.size(), 20u);
+  EXPECT_TRUE(starts_with(handshake[0], "(server_param ("));
+  EXPECT_TRUE(starts_with(handshake[1], "(player_param ("));
+  for (int id = 0; id < 18; ++id) {
+    EXPECT_TRUE(starts_with(handshake[2 + id], "(player_type (id " + std::to_string(id) + ")")) << id;
+  }
+  EXPECT_TRUE(RecordedHandshake(log_path("no_such_log")).empty());
+}
+
+TEST_F(ScriptedServerTest, RepliesFromItsOwnPortThenSendsTheWholeHandshakeInOrder) {
+  Scenario scenario;
+  scenario.side = 'l';
+  scenario.unum = 2;
+  scenario.handshake = RecordedHandshake(log_path("Quorvex_2"));
+  ASSERT_NO_FATAL_FAILURE(Connect(scenario));
+
+  EXPECT_EQ(reply_.text, "(init l 2 before_kick_off)");
+  EXPECT_TRUE(reply_.nul_terminated);
+  EXPECT_NE(reply_.from_port, server_->port());
+  const std::vector<Datagram> rest = client_.ReceiveUntilQuiet();
+  EXPECT_EQ(texts_of(rest), scenario.handshake);
+  for (const Datagram &datagram : rest) {
+    EXPECT_TRUE(datagram.nul_terminated) << datagram.text;
+    EXPECT_EQ(datagram.from_port, reply_.from_port) << datagram.text;
+  }
+
+  const std::vector<Sent> sent = server_->sent();
+  ASSERT_EQ(sent.size(), 21u);
+  EXPECT_EQ(sent[0].text, reply_.text);
+  EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const Sent &s) { return s.port == Port::Player; }));
+  EXPECT_TRUE(server_->finished());  // no steps to send
+}
+
+struct ReplyCase {
+  const char *name;
+  Scenario::Reply reply;
+  std::string custom_reply;
+  std::string announce;
+  std::vector<std::string> expected;  // every datagram the client gets
+};
+
+class ServerReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ServerReply, PrecedesTheHandshake) {
+  const ReplyCase &c = GetParam();
+  Scenario scenario;
+  scenario.reply = c.reply;
+  scenario.custom_reply = c.custom_reply;
+  scenario.side = 'r';
+  scenario.unum = 3;
+  scenario.play_mode = "play_on";
+  scenario.handshake = {"(server_param (x 1))"};
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  UdpClient client;
+  ASSERT_TRUE(client.SendTo(server.port(), c.announce));
+  const std::vector<Datagram> datagrams = client.ReceiveUntilQuiet();
+  EXPECT_EQ(texts_of(datagrams), c.expected);
+  const auto from_player_port = [&](const Datagram &d) { return d.from_port != server.port(); };
+  EXPECT_TRUE(std::all_of(datagrams.begin(), datagrams.end(), from_player_port));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ServerReply,
+    ::testing::Values(
+        ReplyCase{"Goalie", Scenario::Reply::Auto, "", "(init Quorvex (version 8.05) (goalie))",
+                  {"(init r 3 play_on)", "(server_param (x 1))"}},
+        ReplyCase{"Reconnect", Scenario::Reply::Auto, "", "(reconnect Quorvex 3)",
+                  {"(reconnect r play_on)", "(server_param (x 1))"}},
+        ReplyCase{"Custom", Scenario::Reply::Custom, "(error no_more_team_or_player_or_goalie)",
+                  "(init Quorvex (version 8.05))",
+                  {"(error no_more_team_or_player_or_goalie)", "(server_param (x 1))"}},
+        ReplyCase{"None", Scenario::Reply::None, "", "(init Quorvex (version 8.05))", {"(server_param (x 1))"}}),
+    [](const ::testing::TestParamInfo<ReplyCase> &info) { return std::string(info.param.name); });
+
+TEST(ScriptedServer, LeavesAnythingButAnAnnouncementUnansweredAndWaitsForOne) {
+  ScriptedServer server(Scenario{});
+  ASSERT_TRUE(server.Start());
+  UdpClient client;
+  ASSERT_TRUE(client.SendTo(server.port(), "(move 1 2)"));
+  EXPECT_FALSE(client.Receive(kQuiet).has_value());
+  ASSERT_TRUE(client.SendTo(server.port(), "(init Quorvex (version 8.05))"));
+  const std::optional<Datagram> reply = client.Receive(kPatience);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->text, "(init l 1 before_kick_off)");
+}
+
+TEST_F(ScriptedServerTest, BodySensesComeEveryStepWithTheCountsAndViewOfTheCommandsReceived) {
+  Scenario scenario;
+  scenario.step_ms = 100;
+  for (int cycle = 1; cycle <= 4; ++cycle) scenario.steps.push_back({cycle, {}, {}});
+  ASSERT_NO_FATAL_FAILURE(Connect(scenario));
+
+  for (const char *command : {"(move -5 10)", "(turn_neck 30)", "(change_view narrow low)"}) {
+    ASSERT_TRUE(client_.SendTo(reply_.from_port, command));
+  }
+  std::vector<Datagram> senses;
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<Datagram> sense = client_.Receive(kPatience);
+    ASSERT_TRUE(sense.has_value()) << i;
+    senses.push_back(*sense);
+    if (i == 1) {
+      // Uncounted: the body-sense request and a command the server does not know.
+      for (const char *command : {"(dash 50)", "(kick 20 0)", "(say abc)", "(turn 10)", "(catch 0)",
+                                  "(turn_neck -5)", "(change_view wide)", "(sense_body)", "(point 1 1)"}) {
+        ASSERT_TRUE(client_.SendTo(reply_.from_port, command));
+      }
+    }
+  }
+
+  Counts first;
+  first.moves = first.turn_necks = first.change_views = 1;
+  EXPECT_EQ(senses[0].text, SenseBody(1, "low", "narrow", first));
+  EXPECT_EQ(senses[1].text, SenseBody(2, "low", "narrow", first));
+  Counts last = first;
+  last.kicks = last.dashes = last.turns = last.says = last.catches = 1;
+  last.turn_necks = last.change_views = 2;
+  EXPECT_EQ(senses[3].text, SenseBody(4, "low", "wide", last));  // the quality stays when not given
+
+  const double step_s = scenario.step_ms / 1000.0;
+  EXPECT_GT(senses[0].at - reply_.at, 0.5 * step_s);
+  for (std::size_t i = 1; i < senses.size(); ++i) {
+    EXPECT_TRUE(senses[i].nul_terminated);
+    EXPECT_EQ(senses[i].from_port, reply_.from_port);
+    const double spacing = senses[i].at - senses[i - 1].at;
+    EXPECT_GT(spacing, 0.5 * step_s) << i;
+    EXPECT_LT(spacing, 1.5 * step_s) << i;
+  }
+  EXPECT_TRUE(client_.ReceiveUntilQuiet().empty());
+  EXPECT_TRUE(server_->finished());
+}
+
+TEST_F(ScriptedServerTest, ExtrasFollowTheirStepsSenseAndForeignOnesComeFromAThirdPort) {
+  Scenario scenario;
+  scenario.steps = {
+      {1, {}, {{10, "(hear 1 referee play_on)"}, {20, "(see 1 ((b) 10 0))", true}}},
+      {2, {}, {{5, "(hear 2 referee kick_off_l)"}}, false},
+      {3, "(sense_body 3 (view_mode high normal))", {}},
+  };
+  ASSERT_NO_FATAL_FAILURE(Connect(scenario));
+
+  const std::vector<Datagram> datagrams = client_.ReceiveUntilQuiet();
+  ASSERT_EQ(texts_of(datagrams),
+            (std::vector<std::string>{SenseBody(1, "high", "normal", Counts{}), "(hear 1 referee play_on)",
+                                      "(see 1 ((b) 10 0))", "(hear 2 referee kick_off_l)",
+                                      "(sense_body 3 (view_mode high normal))"}));
+  const int player_port = reply_.from_port;
+  const int foreign_port = datagrams[2].from_port;
+  EXPECT_NE(foreign_port, player_port);
+  EXPECT_NE(foreign_port, server_->port());
+  for (const std::size_t i : {0, 1, 3, 4}) EXPECT_EQ(datagrams[i].from_port, player_port) << i;
+
+  // The step without a body sense still keeps its place in the schedule.
+  const double step_s = scenario.step_ms / 1000.0;
+  EXPECT_GT(datagrams[3].at - datagrams[0].at, 0.5 * step_s);
+  EXPECT_LT(datagrams[3].at - datagrams[0].at, 1.5 * step_s);
+  EXPECT_GT(datagrams[4].at - datagrams[0].at, 1.5 * step_s);
+
+  std::vector<Port> ports;
+  for (const Sent &sent : server_->sent()) ports.push_back(sent.port);
+  EXPECT_EQ(ports, (std::vector<Port>{Port::Player, Port::Player, Port::Player, Port::Foreign, Port::Player,
+                                      Port::Player}));
+}
+
+TEST_F(ScriptedServerTest, RecordsWhatItReceivesWithTheNulAndThePortReached) {
+  ASSERT_NO_FATAL_FAILURE(Connect(Scenario{}));
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(dash 10)"));
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(turn 5)", false));
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "", false));
+  // Datagrams to different sockets have no order between them: wait before switching.
+  ASSERT_TRUE(server_->WaitFor([](const std::vector<Received> &r) { return r.size() == 4; }, kPatience));
+  ASSERT_TRUE(client_.SendTo(server_->port(), "(init Other (version 8.05))"));
+
+  ASSERT_TRUE(server_->WaitFor([](const std::vector<Received> &r) { return r.size() == 5; }, kPatience));
+  const std::vector<Received> received = server_->received();
+  struct Expected {
+    std::string text;
+    bool nul;
+    Port port;
+  };
+  const std::vector<Expected> expected{{"(init Quorvex (version 8.05))", true, Port::WellKnown},
+                                       {"(dash 10)", true, Port::Player},
+                                       {"(turn 5)", false, Port::Player},
+                                       {"", false, Port::Player},
+                                       {"(init Other (version 8.05))", true, Port::WellKnown}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(received[i].text, expected[i].text) << i;
+    EXPECT_EQ(received[i].nul_terminated, expected[i].nul) << i;
+    EXPECT_EQ(received[i].port, expected[i].port) << i;
+    EXPECT_GE(received[i].at, i == 0 ? 0.0 : received[i - 1].at) << i;
+  }
+  // A second announcement is only recorded: one reply in all.
+  EXPECT_FALSE(client_.Receive(kQuiet).has_value());
+  EXPECT_EQ(server_->sent().size(), 1u);
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(server_->WaitFor([](const std::vector<Received> &r) { return r.size() > 5; }, 0.1));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+TEST(ReplayScenario, RebuildsTheHandshakeAndOneStepPerRecordedBodySense) {
+  const Scenario scenario = ReplayScenario(log_path("Quorvex_1"), INT_MAX);
+  EXPECT_EQ(scenario.side, 'l');
+  EXPECT_EQ(scenario.unum, 1);
+  EXPECT_EQ(scenario.play_mode, "before_kick_off");
+  EXPECT_EQ(scenario.handshake, RecordedHandshake(log_path("Quorvex_1")));
+  const std::vector<std::string> receipts = recorded_receipts("Quorvex_1");
+  ASSERT_FALSE(scenario.steps.empty());
+  EXPECT_EQ(scenario.steps.size(), static_cast<std::size_t>(std::count_if(
+                                       receipts.begin(), receipts.end(),
+                                       [](const std::string &t) { return starts_with(t, "(sense_body "); })));
+  for (const Step &step : scenario.steps) {
+    EXPECT_TRUE(starts_with(step.sense_text, "(sense_body " + std::to_string(step.cycle) + " (")) << step.cycle;
+    EXPECT_TRUE(step.send_sense);
+    for (const test_server::Timed &extra : step.extras) {
+      EXPECT_GE(extra.delay_ms, 0);
+      EXPECT_LT(extra.delay_ms, scenario.step_ms);
+      EXPECT_FALSE(extra.foreign);
+    }
+  }
+  EXPECT_EQ(scenario.steps.back().cycle, 229);
+  EXPECT_EQ(ReplayScenario(log_path("Quorvex_1"), 3).steps.size(), 3u);
+
+  const Scenario missing = ReplayScenario(log_path("no_such_log"), INT_MAX);
+  EXPECT_TRUE(missing.handshake.empty());
+  EXPECT_TRUE(missing.steps.empty());
+}
+
+TEST_F(ScriptedServerTest, ReplayOfARecordedLogSendsTheRecordedTextsInOrder) {
+  constexpr int kSteps = 8;
+  const Scenario scenario = ReplayScenario(log_path("Quorvex_1"), kSteps);
+  ASSERT_NO_FATAL_FAILURE(Connect(scenario, "(init Quorvex (version 8.05) (goalie))"));
+  ASSERT_TRUE(server_->WaitFor([&](const std::vector<Received> &) { return server_->finished(); }, 10 * kPatience));
+
+  std::vector<std::string> expected = recorded_receipts("Quorvex_1");
+  int senses = 0;
+  const auto end = std::find_if(expected.begin(), expected.end(), [&](const std::string &text) {
+    return starts_with(text, "(sense_body ") && ++senses > kSteps;
+  });
+  expected.erase(end, expected.end());
+  std::vector<std::string> got{reply_.text};
+  const std::vector<std::string> rest = texts_of(client_.ReceiveUntilQuiet());
+  got.insert(got.end(), rest.begin(), rest.end());
+  EXPECT_EQ(got, expected);
+}
+
+TEST(SenseBody, HasTheRecordedLayout) {
+  const std::vector<std::string> quorvex = recorded_receipts("Quorvex_1");
+  const auto first_sense = std::find_if(quorvex.begin(), quorvex.end(),
+                                        [](const std::string &t) { return starts_with(t, "(sense_body "); });
+  ASSERT_NE(first_sense, quorvex.end());
+  EXPECT_EQ(SenseBody(0, "high", "normal", Counts{}), *first_sense);
+
+  // After the move of a player that has not yet turned its neck or dashed.
+  Counts moved;
+  moved.moves = 1;
+  const std::vector<std::string> rival = recorded_receipts("Rival_3");
+  EXPECT_NE(std::find(rival.begin(), rival.end(), SenseBody(0, "high", "normal", moved)), rival.end());
+}
+
+struct ChildCase {
+  const char *name;
+  std::string script;
+  std::string workdir;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class ChildRun : public ::testing::TestWithParam<ChildCase> {};
+
+TEST_P(ChildRun, GivesStatusAndBothOutputs) {
+  const ChildCase &c = GetParam();
+  ChildProcess child;
+  ASSERT_TRUE(child.Start("/bin/sh", {"-c", c.script}, c.workdir));
+  EXPECT_GT(child.pid(), 0);
+  EXPECT_EQ(child.Wait(kPatience), std::optional<int>(c.status));
+  EXPECT_EQ(child.Stdout(), c.out);
+  EXPECT_EQ(child.Stderr(), c.err);
+  EXPECT_EQ(child.Wait(0), std::optional<int>(c.status));  // remembered once reaped
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ChildRun,
+    ::testing::Values(ChildCase{"Exit", "echo out; echo err >&2; exit 3", "", 3, "out\n", "err\n"},
+                      ChildCase{"Workdir", "pwd -P", "/", 0, "/\n", ""},
+                      ChildCase{"NoInput", "cat; echo done", "", 0, "done\n", ""},
+                      ChildCase{"Signal", "kill -TERM $$", "", 128 + SIGTERM, "", ""}),
+    [](const ::testing::TestParamInfo<ChildCase> &info) { return std::string(info.param.name); });
+
+TEST(ChildProcess, KillsAChildThatOutlivesTheWait) {
+  ChildProcess child;
+  ASSERT_TRUE(child.Start("sleep", {"30"}));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(child.Wait(0.2).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(kill(child.pid(), 0), -1);  // reaped: the process is gone
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(ChildProcess, SignalReachesTheChild) {
+  ChildProcess child;
+  ASSERT_TRUE(child.Start("sleep", {"30"}));
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(kPatience), std::optional<int>(128 + SIGINT));
+}
+
+TEST(ChildProcess, ReportsAProgramThatCannotStart) {
+  ChildProcess child;
+  EXPECT_FALSE(child.Start("/nonexistent/program", {}));
+  EXPECT_FALSE(child.Wait(0).has_value());
+}
+
+}  // namespace

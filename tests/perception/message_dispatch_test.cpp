@@ -1,0 +1,327 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/parameter_test.h"
+#include "foundation/error_capture.h"
+#include "runtime/base_player.h"
+#include "runtime/test_player.h"
+#include "support/recorded_log.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char *kRecordedSense =
+    "(sense_body 12 (view_mode high normal) (stamina 7612.5 0.95) (speed 0.42 -31) "
+    "(head_angle 35) (kick 1) (dash 6) (turn 3) (say 2) (turn_neck 4) (catch 0) (move 1) "
+    "(change_view 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) "
+    "(focus (target l 3) (count 1)) (tackle (expires 0) (count 0)))";
+
+// A player past its first decision of play, so every kind of message is read.
+class DispatchTest : public ParameterTest {
+ protected:
+  void SetUp() override {
+    ParameterTest::SetUp();
+    player_.ReadInitReply("(init l 2 play_on)");
+    player_.SenseAndTick(1, 3);
+    ASSERT_EQ(player_.LastActionOpTime, Time(1, 0));
+  }
+
+  // Parses a copy in a block of exactly its size, so reading past its end is caught.
+  void Parse(const std::string &text) {
+    const auto copy = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+    player_.Parse(copy.get());
+  }
+
+  TestPlayer player_;
+};
+
+TEST_F(DispatchTest, BodySenseAdvancesTheClockAndRecordsTheBody) {
+  player_.kicks = 1;
+  player_.dashes = 6;
+  player_.turns = 3;
+  player_.turn_necks = 4;
+  ErrorCapture errors;
+  Parse(kRecordedSense);
+  EXPECT_EQ(player_.CurrentTime, Time(12, 0));
+  EXPECT_EQ(player_.LastSenseTime, Time(12, 0));
+  EXPECT_EQ(player_.ViewQuality, VQ_High);
+  EXPECT_EQ(player_.ViewWidth, VW_Normal);
+  EXPECT_FLOAT_EQ(player_.GetMySensedStamina(Time(12, 0)), 7612.5f);
+  EXPECT_FLOAT_EQ(player_.GetMySensedEffort(Time(12, 0)), 0.95f);
+  EXPECT_FLOAT_EQ(player_.GetMySensedSpeed(Time(12, 0)), 0.42f);
+  EXPECT_FLOAT_EQ(player_.GetMySensedNeckAngle(Time(12, 0)), 35);
+  EXPECT_EQ(player_.GetMySensedSays(Time(12, 0)), 2);
+  EXPECT_EQ(player_.says, 2);
+  EXPECT_THAT(errors.reports(), IsEmpty());
+}
+
+TEST_F(DispatchTest, ViewModeWordsOfTheBodySense) {
+  const struct {
+    const char *view_mode;
+    bool read;
+    Vqual quality = VQ_High;
+    Vwidth width = VW_Normal;
+  } modes[] = {{"low narrow", true, VQ_Low, VW_Narrow},
+               {"high wide", true, VQ_High, VW_Wide},
+               {"low normal", true, VQ_Low, VW_Normal},
+               {"medium normal", false},
+               {"high slim", false}};
+  int cycle = 20;
+  for (const auto &mode : modes) {
+    SCOPED_TRACE(mode.view_mode);
+    player_.ViewQuality = VQ_High;
+    player_.ViewWidth = VW_Normal;
+    ErrorCapture errors;
+    Parse("(sense_body " + std::to_string(++cycle) + " (view_mode " + mode.view_mode +
+          ") (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0)"
+          " (turn_neck 0))");
+    if (mode.read) {
+      EXPECT_EQ(player_.ViewQuality, mode.quality);
+      EXPECT_EQ(player_.ViewWidth, mode.width);
+      EXPECT_EQ(player_.ViewWidthTime, Time(cycle, 0));
+      EXPECT_EQ(player_.sense_time, Time(cycle, 0));
+      EXPECT_THAT(errors.reports(), IsEmpty());
+    } else {
+      EXPECT_EQ(player_.ViewWidth, VW_Normal);
+      EXPECT_NE(player_.sense_time, Time(cycle, 0));
+      EXPECT_THAT(errors.reports(), ElementsAre("Syntax error while sense message parsing"));
+    }
+  }
+}
+
+TEST_F(DispatchTest, SameWidthTwiceStillMovesTheWidthTime) {
+  Parse(kRecordedSense);
+  std::string next = kRecordedSense;
+  next.replace(next.find("12"), 2, "13");
+  Parse(next);
+  EXPECT_EQ(player_.ViewWidthTime, Time(13, 0));
+  EXPECT_EQ(player_.LastViewWidth, VW_Normal);
+}
+
+// A body sense cut anywhere is either read whole enough or dropped as a syntax error,
+// and never read past its end.
+TEST_F(DispatchTest, TruncatedBodySensesAreDroppedSafely) {
+  const std::string whole = kRecordedSense;
+  // Up to the last digit of the neck turns' count everything passed on is there.
+  const std::size_t needed = whole.find("(turn_neck ") + std::strlen("(turn_neck 4");
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    TestPlayer player;
+    player.ReadInitReply("(init l 2 play_on)");
+    player.kicks = 1;
+    player.dashes = 6;
+    player.turns = 3;
+    player.turn_necks = 4;
+    ErrorCapture errors;
+    const auto copy = std::make_unique<char[]>(length + 1);
+    std::memcpy(copy.get(), whole.data(), length);
+    copy[length] = '\0';
+    player.Parse(copy.get());
+    if (length >= needed) {
+      EXPECT_EQ(player.sense_time, Time(12, 0));
+      EXPECT_THAT(errors.reports(), IsEmpty());
+    } else if (length > std::strlen("(sense_body 1")) {
+      EXPECT_EQ(player.sense_time, Time(-1, 0));
+      EXPECT_THAT(errors.reports(), ElementsAre("Syntax error while sense message parsing"));
+    }
+  }
+}
+
+TEST_F(DispatchTest, MessagesAreToldApartByTheirFourthCharacter) {
+  const struct {
+    const char *message;
+    Reports reports;
+  } cases[] = {
+      {"(server_param (goal_width 14.02))",
+       {"Sent an illegal message: (server_param (goal_width 14.02)) "}},
+      {"(error unknown_command)", {"Sent an illegal message: (error unknown_command) "}},
+      {"(ok move)", {"Sent an illegal message: (ok move) "}},
+      {"(se", {"Sent an illegal message: (se "}},
+      {"", {"Sent an illegal message:  "}},
+      {"(change_player_type 2 1)", {}},  // read as a hear message
+      {"(score 10 2 1)", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    ErrorCapture errors;
+    Parse(c.message);
+    EXPECT_EQ(errors.reports(), c.reports);
+  }
+  EXPECT_EQ(player_.MyScore, 2);
+  EXPECT_EQ(player_.TheirScore, 1);
+}
+
+TEST_F(DispatchTest, OneSightPerStepAndNoneBeforeTheFirstDecision) {
+  Parse("(sense_body 2 (view_mode high normal))");
+  Parse("(see 2 ((b) 10 0))");
+  EXPECT_EQ(player_.LastSightTime, Time(2, 0));
+  EXPECT_EQ(player_.NewSight, TRUE);
+  EXPECT_EQ(player_.LastSightInterval, 2);  // from (0, 0)
+  player_.NewSight = FALSE;
+  Parse("(see 2 ((b) 9 0))");
+  EXPECT_EQ(player_.NewSight, FALSE);
+
+  TestPlayer fresh;
+  fresh.update_time(5);
+  const std::string sight = "(see 5)";
+  std::vector<char> text(sight.begin(), sight.end());
+  text.push_back('\0');
+  fresh.Parse(text.data());
+  EXPECT_EQ(fresh.LastSightTime, Time());
+  EXPECT_EQ(fresh.NewSight, FALSE);
+}
+
+struct RefereeCase {
+  const char *call;
+  Pmode left;   // for a player on the left
+  Pmode right;  // for a player on the right
+};
+
+TEST_F(DispatchTest, RefereeCallsForEitherSide) {
+  const RefereeCase cases[] = {
+      {"before_kick_off", PM_Before_Kick_Off, PM_Before_Kick_Off},
+      {"back_pass_l", PM_Back_Pass, PM_Back_Pass},
+      {"corner_kick_l", PM_My_Corner_Kick, PM_Their_Corner_Kick},
+      {"corner_kick_r", PM_Their_Corner_Kick, PM_My_Corner_Kick},
+      {"drop_ball", PM_Drop_Ball, PM_Drop_Ball},
+      {"free_kick_fault_r", PM_Their_Free_Kick, PM_My_Free_Kick},
+      {"free_kick_l", PM_My_Free_Kick, PM_Their_Free_Kick},
+      {"first_half_over", PM_Half_Time, PM_Half_Time},
+      {"foul_charge_l", PM_Foul, PM_Foul},
+      {"goal_kick_r", PM_Their_Goal_Kick, PM_My_Goal_Kick},
+      {"goalie_catch_ball_l", PM_My_Goalie_Free_Kick, PM_Their_Goalie_Free_Kick},
+      {"half_time", PM_Half_Time, PM_Half_Time},
+      {"human_judge", PM_Human, PM_Human},
+      {"kick_in_r", PM_Their_Kick_In, PM_My_Kick_In},
+      {"kick_off_l", PM_My_Kick_Off, PM_Their_Kick_Off},
+      {"offside_l", PM_Their_Offside_Kick, PM_My_Offside_Kick},
+      {"play_on", PM_Play_On, PM_Play_On},
+      {"pause", PM_Pause, PM_Pause},
+      {"penalty_kick_r", PM_Their_Penalty_kick, PM_My_Penalty_kick},
+      {"time_up", PM_Time_Up, PM_Time_Up},
+      {"time_over", PM_Time_Up, PM_Time_Up},
+      {"play_on)x", PM_Play_On, PM_Play_On},  // a trailing character after the parenthesis
+  };
+  for (const char side : {'l', 'r'}) {
+    for (const RefereeCase &c : cases) {
+      SCOPED_TRACE(std::string(c.call) + " heard on " + side);
+      TestPlayer player;
+      player.ReadInitReply(side == 'l' ? "(init l 2 play_on)" : "(init r 2 play_on)");
+      player.SenseAndTick(7, 3);
+      player.PlayMode = PM_No_Mode;
+      ErrorCapture errors;
+      std::string text = std::string("(hear 7 referee ") + c.call;
+      if (text.back() != 'x') text += ")";
+      std::vector<char> buffer(text.begin(), text.end());
+      buffer.push_back('\0');
+      player.Parse(buffer.data());
+      EXPECT_EQ(player.PlayMode, side == 'l' ? c.left : c.right);
+      EXPECT_THAT(errors.reports(), IsEmpty());
+    }
+  }
+}
+
+TEST_F(DispatchTest, GoalsCountAndGiveTheKickOffAway) {
+  Parse("(hear 30 referee goal_l_3)");
+  EXPECT_EQ(player_.MyScore, 1);
+  EXPECT_EQ(player_.TheirScore, 0);
+  EXPECT_EQ(player_.KickOffMode, KO_Theirs);
+  EXPECT_EQ(player_.PlayMode, PM_Before_Kick_Off);
+  EXPECT_EQ(player_.ClockStopped, TRUE);
+  Parse("(hear 40 referee goal_r_1)");
+  EXPECT_EQ(player_.TheirScore, 1);
+  EXPECT_EQ(player_.KickOffMode, KO_Mine);
+}
+
+TEST_F(DispatchTest, CallsThatAreNotUnderstoodChangeNothing) {
+  for (const char *call : {"kick_off_x", "catch_fault_l", "yellow_card_l", "goal_x_1",
+                           "penalty_setup_l", "zzz", "k"}) {
+    SCOPED_TRACE(call);
+    player_.PlayMode = PM_Play_On;
+    ErrorCapture errors;
+    Parse(std::string("(hear 7 referee ") + call + ")");
+    EXPECT_EQ(player_.PlayMode, PM_Play_On);
+    EXPECT_THAT(errors.reports(), ElementsAre("Unkown message from referee"));
+  }
+}
+
+TEST_F(DispatchTest, HeardSendersReachTheirParsers) {
+  const struct {
+    const char *message;
+    Reports reports;
+  } cases[] = {
+      {"(hear 7 online_coach_left (info))", {"Parse_My_Coach_Sound is not implemented !"}},
+      {"(hear 7 online_coach_right (info))", {"Parse_Their_Coach_Sound is not implemented !"}},
+      {"(hear 7 online_coach_", {"online_coach_?"}},
+      {"(hear 7 referee Play_on)", {"Referee sounds should start with lower case letters!"}},
+      {"(hear 7 referee training 3)", {}},
+      {"(hear 7 coach \"go\")", {}},
+      {"(hear 7 self \"abc902\")", {}},
+      {"(hear 7 131 our 3 \"abc58\")", {}},
+      {"(hear 7 -33 opp \"abc719\")", {}},
+      {"(hear 7 referee", {"Referee sounds should start with lower case letters!"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    ErrorCapture errors;
+    Parse(c.message);
+    EXPECT_EQ(errors.reports(), c.reports);
+    EXPECT_EQ(player_.PlayMode, PM_Play_On);
+  }
+  EXPECT_EQ(player_.LastSoundTime, Time(1, 0));
+}
+
+TEST_F(DispatchTest, NothingIsHeardBeforeTheFirstDecision) {
+  TestPlayer fresh;
+  fresh.ReadInitReply("(init l 2 before_kick_off)");
+  std::string text = "(hear 0 referee kick_off_l)";
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  fresh.Parse(buffer.data());
+  EXPECT_EQ(fresh.PlayMode, PM_Before_Kick_Off);
+  EXPECT_EQ(fresh.LastSoundTime, Time());
+}
+
+// The whole recorded game of every client, with the ticks of the clock after each body
+// sense and each sight: the agent's clock follows the server's cycles and the referee's calls leave the
+// game where it ended, one goal each.
+TEST_F(DispatchTest, FollowsEveryRecordedGameToItsEnd) {
+  for (const std::string &name : RecordedClients()) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> received = ReceivedTexts(name);
+    ASSERT_FALSE(received.empty());
+    TestPlayer player;
+    ASSERT_EQ(player.ReadInitReply(received[0].c_str()), TRUE);
+    int last_cycle = -1;
+    for (std::size_t i = 1; i < received.size(); ++i) {
+      const std::string &text = received[i];
+      if (text.rfind("(sense_body", 0) != 0 && text.rfind("(see", 0) != 0 &&
+          text.rfind("(hear", 0) != 0 && text.rfind("(fullstate", 0) != 0)
+        continue;  // the handshake and the server's replies to commands
+      const auto copy = std::make_unique<char[]>(text.size() + 1);
+      std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+      player.Parse(copy.get());
+      if (text.rfind("(sense_body", 0) == 0) {
+        last_cycle = std::atoi(text.c_str() + 12);
+        for (int tick = 0; tick < 3; ++tick) player.TimerCallback();
+        ASSERT_EQ(player.CurrentTime.t, last_cycle);
+      } else if (text.rfind("(see", 0) == 0) {
+        player.TimerCallback();  // a player waiting for the step's sight decides now
+      }
+    }
+    EXPECT_EQ(player.PlayMode, PM_Time_Up);
+    EXPECT_EQ(player.MyScore, 1);
+    EXPECT_EQ(player.TheirScore, 1);
+    EXPECT_GT(player.behaviour->decisions, 200);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+#include "runtime/base_player.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "config/client_params.h"
+#include "config/parameter_test.h"
+#include "config/server_params.h"
+#include "foundation/error_capture.h"
+#include "runtime/test_player.h"
+#include "runtime/udp_peer.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class PlayerTest : public ParameterTest {
+ protected:
+  TestPlayer player_;
+};
+
+struct ReplyCase {
+  const char *reply;
+  int reconnect;
+  bool accepted;
+  char side = 0, their_side = 0;
+  int number = 0;
+  Pmode mode = PM_No_Mode;
+  Kmode kick_off = KO_Mine;
+  bool clock_stopped = false;
+};
+
+TEST_F(PlayerTest, ReadsTheServersReply) {
+  const ReplyCase cases[] = {
+      {"(init l 3 before_kick_off)", 0, true, 'l', 'r', 3, PM_Before_Kick_Off, KO_Mine, true},
+      {"(init r 11 before_kick_off)", 0, true, 'r', 'l', 11, PM_Before_Kick_Off, KO_Theirs, true},
+      {"(reconnect r play_on)", 5, true, 'r', 'l', 5, PM_Play_On, KO_Mine, false},
+      {"(init l 7 kick_off_l)", 0, true, 'l', 'r', 7, PM_Play_On, KO_Mine, false},
+      {"(error no_more_team_or_player_or_goalie)", 0, false},
+      {"(init l)", 0, false},
+      {"(reconnect)", 3, false},
+  };
+  for (const ReplyCase &c : cases) {
+    SCOPED_TRACE(c.reply);
+    TestPlayer player;
+    CP_reconnect = c.reconnect;
+    ASSERT_EQ(player.ReadInitReply(c.reply), c.accepted ? TRUE : FALSE);
+    if (!c.accepted) continue;
+    EXPECT_EQ(player.MySide, c.side);
+    EXPECT_EQ(player.TheirSide, c.their_side);
+    EXPECT_EQ(player.MyNumber, c.number);
+    EXPECT_EQ(player.PlayMode, c.mode);
+    EXPECT_EQ(player.KickOffMode, c.kick_off);
+    EXPECT_EQ(player.ClockStopped, c.clock_stopped ? TRUE : FALSE);
+  }
+}
+
+TEST_F(PlayerTest, TimeAdvancesOnlyForward) {
+  ErrorCapture errors;
+  const struct {
+    int cycle;
+    Time expected;
+  } senses[] = {{10, {10, 0}}, {10, {10, 1}}, {11, {11, 0}}, {9, {11, 0}}};
+  for (const auto &sense : senses) EXPECT_EQ(player_.update_time(sense.cycle), sense.expected);
+  EXPECT_THAT(errors.reports(), ElementsAre("Czas plynie do tylu ????"));
+  EXPECT_EQ(player_.LastTime, Time(11, 0));
+}
+
+TEST_F(PlayerTest, DecidesOnceAStepOnTheThirdTick) {
+  player_.SetPlayMode(PM_Play_On);
+  player_.SenseAndTick(1, 10);
+  ASSERT_EQ(player_.behaviour->decisions, 1);
+  ErrorCapture errors;
+  player_.SenseAndTick(2, 2);
+  EXPECT_EQ(player_.behaviour->decisions, 1);
+  player_.TimerCallback();
+  EXPECT_EQ(player_.behaviour->decisions, 2);
+  EXPECT_EQ(player_.LastActionOpTime, Time(2, 0));
+  for (int tick = 4; tick <= 10; ++tick) player_.TimerCallback();
+  EXPECT_EQ(player_.behaviour->decisions, 2);
+
+  player_.SenseAndTick(3, 3);
+  EXPECT_EQ(player_.behaviour->decisions, 3);
+  EXPECT_THAT(errors.reports(), IsEmpty());
+}
+
+TEST_F(PlayerTest, ReportsMissedCyclesAndShortSteps) {
+  player_.SetPlayMode(PM_Play_On);
+  player_.SenseAndTick(1, 10);
+  ErrorCapture errors;
+  player_.SenseAndTick(2, 4);  // four ticks only
+  player_.SenseAndTick(4, 3);  // step 3 never came
+  EXPECT_THAT(errors.reports(),
+              ElementsAre("Missed a cycle??", "Only 4 interrupts last cycle",
+                          "Missed a cycle!!  (2 0)"));
+  EXPECT_EQ(player_.behaviour->decisions, 3);
+}
+
+TEST_F(PlayerTest, StoppedClockDecidesOnTheFirstTickOfEverySubStep) {
+  player_.ReadInitReply("(init l 2 before_kick_off)");
+  ErrorCapture errors;
+  for (int sub_step = 0; sub_step < 3; ++sub_step) {
+    player_.SenseAndTick(0, 1);
+    EXPECT_EQ(player_.behaviour->decisions, sub_step + 1);
+    EXPECT_EQ(player_.LastActionOpTime, Time(0, sub_step + 1));
+  }
+  for (int tick = 0; tick < 5; ++tick) player_.TimerCallback();
+  EXPECT_EQ(player_.behaviour->decisions, 3);
+  EXPECT_EQ(player_.StoppedClockMSec, 8 * SP_simulator_step / CP_interrupts_per_cycle);
+  EXPECT_THAT(errors.reports(), IsEmpty());
+}
+
+TEST_F(PlayerTest, WithFastSightsWaitsForTheStepsSight) {
+  player_.SetPlayMode(PM_Play_On);
+  player_.ViewWidth = VW_Narrow;  // a sight every 75 ms
+  player_.SenseAndTick(1, 5);
+  EXPECT_EQ(player_.behaviour->decisions, 0);
+  player_.LastSightTime = player_.CurrentTime;
+  player_.TimerCallback();
+  EXPECT_EQ(player_.behaviour->decisions, 1);
+
+  // Unless the last command asked for a better view than the sensor shows yet.
+  struct {
+    Vwidth width;
+    Vqual quality;
+    bool decides;
+  } const changes[] = {{VW_Normal, VQ_High, true},
+                       {VW_Narrow, VQ_High, false},
+                       {VW_Narrow, VQ_Low, false}};
+  int cycle = 2;
+  for (const auto &change : changes) {
+    TestPlayer player;
+    player.SetPlayMode(PM_Play_On);
+    player.ViewWidth = VW_Narrow;
+    player.ViewQuality = VQ_High;
+    player.LastAction->change_view_type = CMD_change_view;
+    player.LastAction->change_view_width = change.width;
+    player.LastAction->change_view_qual = change.quality;
+    player.SenseAndTick(cycle++, 3);
+    EXPECT_EQ(player.behaviour->decisions, change.decides ? 1 : 0);
+  }
+  TestPlayer low;
+  low.SetPlayMode(PM_Play_On);
+  low.ViewWidth = VW_Narrow;
+  low.ViewQuality = VQ_Low;
+  low.LastAction->change_view_type = CMD_change_view;
+  low.LastAction->change_view_width = VW_Narrow;
+  low.LastAction->change_view_qual = VQ_High;
+  low.SenseAndTick(1, 3);
+  EXPECT_EQ(low.behaviour->decisions, 1);
+}
+
+TEST_F(PlayerTest, ClockRestartMapsStoppedSubStepsOntoCycles) {
+  player_.SetPlayMode(PM_Before_Kick_Off);
+  player_.CurrentTime = Time(0, 7);
+  player_.LastSightTime = Time(0, 6);
+  player_.sense_time = Time(0, 5);
+  player_.LastActionOpTime = Time(0, 5);
+  player_.SetPlayMode(PM_My_Kick_Off);
+  EXPECT_EQ(player_.ClockStopped, FALSE);
+  EXPECT_EQ(player_.LastStartClockTime, Time(0, 5));
+  EXPECT_EQ(player_.CurrentTime, Time(2, 0));
+  EXPECT_EQ(player_.LastSightTime, Time(1, 0));
+  EXPECT_EQ(player_.sense_time, Time(0, 5));
+  Time other_cycle(3, 2);
+  player_.sanitize_time(other_cycle);
+  EXPECT_EQ(other_cycle, Time(3, 2));
+}
+
+TEST_F(PlayerTest, PlayModesStopTheClockAndKeepAGoalieFreeKick) {
+  ErrorCapture errors;
+  player_.SetPlayMode(PM_Play_On);
+  player_.SetPlayMode(PM_Their_Offside_Kick);
+  EXPECT_EQ(player_.ClockStopped, TRUE);
+
+  player_.update_time(100);
+  player_.SetPlayMode(PM_My_Goalie_Free_Kick);
+  player_.SetPlayMode(PM_Play_On);
+  EXPECT_EQ(player_.PlayMode, PM_My_Goalie_Free_Kick);
+  player_.update_time(101);
+  player_.SetPlayMode(PM_Play_On);
+  EXPECT_EQ(player_.PlayMode, PM_Play_On);
+  EXPECT_EQ(player_.PlayModeTime, Time(101, 0));
+  EXPECT_THAT(errors.reports(), IsEmpty());
+
+  player_.ModelPtr[0]->stamina = 10;
+  player_.SetPlayMode(PM_Half_Time);
+  EXPECT_EQ(player_.ModelPtr[0]->stamina, SP_stamina_max);
+  EXPECT_EQ(player_.ModelPtr[0]->recovery, 1.0f);
+}
+
+TEST_F(PlayerTest, ServerCountsResynchroniseOurs) {
+  player_.SetPlayMode(PM_Play_On);
+  player_.kicks = 4;
+  player_.dashes = 2;
+  player_.turn_necks = 1;
+  player_.LastAction->action_type = CMD_kick;
+  player_.LastAction->turn_neck_type = CMD_turn_neck;
+  player_.prev_sense_time = Time(40, 0);
+  player_.sense_time = Time(41, 0);
+  ErrorCapture errors;
+  player_.SetMySensedInfo(3000, 0.9f, 0.5f, -20, 3, 2, 0, 7, 0, Time(42, 0));
+  EXPECT_EQ(player_.kicks, 3);
+  EXPECT_EQ(player_.says, 7);
+  EXPECT_EQ(player_.turn_necks, 0);
+  EXPECT_EQ(player_.LastAction->action_type, CMD_none);
+  EXPECT_EQ(player_.LastAction->turn_neck_type, CMD_none);
+  EXPECT_THAT(errors.reports(), ElementsAre("Server missed a kick at time 41 (3 4)",
+                                            "Server missed a turn_neck at time 41 (0 1)"));
+
+  // The same step again changes nothing; both steps stay readable.
+  player_.SetMySensedInfo(1, 1, 1, 1, 9, 9, 9, 9, 9, Time(42, 0));
+  EXPECT_EQ(player_.GetMySensedStamina(Time(42, 0)), 3000);
+  EXPECT_EQ(player_.GetMySensedNeckAngle(Time(42, 0)), -20);
+  EXPECT_EQ(player_.GetMySensedKicks(Time(42, 0)), 3);
+  EXPECT_EQ(player_.SensedInfoKnown(Time(41, 0)), TRUE);
+  errors.clear();
+  EXPECT_EQ(player_.GetMySensedSpeed(Time(30, 0)), 0);
+  EXPECT_THAT(errors.reports(), ElementsAre("Don't know my speed at time 30"));
+}
+
+TEST_F(PlayerTest, MissedCommandsAreNotReportedWhileTheClockStandsStill) {
+  player_.SetPlayMode(PM_Before_Kick_Off);
+  player_.dashes = 1;
+  player_.LastAction->action_type = CMD_dash;
+  ErrorCapture errors;
+  player_.SetMySensedInfo(8000, 1, 0, 0, 0, 0, 0, 0, 0, Time(0, 1));
+  EXPECT_EQ(player_.dashes, 0);
+  EXPECT_EQ(player_.LastAction->action_type, CMD_none);
+  EXPECT_THAT(errors.reports(), IsEmpty());
+}
+
+TEST_F(PlayerTest, SightIntervalAndViewConeFollowTheViewMode) {
+  const struct {
+    Vwidth width;
+    Vqual quality;
+    int interval;
+    float half_angle;
+  } modes[] = {{VW_Normal, VQ_High, 150, 45},  {VW_Narrow, VQ_High, 75, 22.5f},
+               {VW_Wide, VQ_High, 300, 90},    {VW_Normal, VQ_Low, 75, 45},
+               {VW_Narrow, VQ_Low, 37, 22.5f}, {VW_Wide, VQ_Low, 150, 90}};
+  for (const auto &mode : modes) {
+    player_.ViewWidth = mode.width;
+    player_.ViewQuality = mode.quality;
+    EXPECT_EQ(player_.MySightInterval(), mode.interval);
+    EXPECT_FLOAT_EQ(player_.MyViewAngle(), mode.half_angle);
+  }
+  // Before the width last changed, the earlier width holds.
+  player_.LastViewWidth = VW_Narrow;
+  player_.ViewWidth = VW_Wide;
+  player_.ViewWidthTime = Time(20, 0);
+  EXPECT_FLOAT_EQ(player_.MyViewAngle(Time(19, 0)), 22.5f);
+  player_.CurrentTime = Time(20, 0);
+  EXPECT_EQ(player_.InViewAngle(89, 0), TRUE);
+  EXPECT_EQ(player_.InViewAngle(89, 2), FALSE);
+}
+
+// The player's commands as the server receives them, in one decision.
+class SendingTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    previous_ = std::signal(SIGIO, SIG_IGN);
+    ASSERT_EQ(player_.InitSocketConnection("127.0.0.1", server_.port()), 0);
+  }
+  void TearDown() override {
+    std::signal(SIGIO, previous_);
+    PlayerTest::TearDown();
+  }
+  std::vector<std::string> Received() {
+    std::vector<std::string> texts;
+    while (const auto datagram = server_.Receive(100)) texts.push_back(datagram->bytes);
+    return texts;
+  }
+
+  void (*previous_)(int) = nullptr;
+  UdpPeer server_;
+};
+
+TEST_F(SendingTest, SendsEverySlotInOrderThenHandsTheRecordOver) {
+  SP_sense_body_step = 200;
+  player_.behaviour->fill = [](Command &c, const BasePlayer &p) {
+    c.action_type = CMD_kick;
+    c.action_time = p.CurrentTime;
+    std::snprintf(c.action_command, sizeof c.action_command, "(kick 50.00 0.00)");
+    c.change_view_type = CMD_change_view;
+    c.change_view_time = p.CurrentTime;
+    std::snprintf(c.change_view_command, sizeof c.change_view_command, "(change_view wide high)");
+    c.say_type = CMD_say;
+    c.say_time = p.CurrentTime;
+    std::snprintf(c.say_command, sizeof c.say_command, "(say hello)");
+    c.turn_neck_type = CMD_turn_neck;
+    c.turn_neck_time = p.CurrentTime - 2;
+    std::snprintf(c.turn_neck_command, sizeof c.turn_neck_command, "(turn_neck 30.00)");
+  };
+  player_.SetPlayMode(PM_Play_On);
+  player_.SenseAndTick(4, 10);
+  Received();
+  Command *const pending = player_.behaviour->BehaveAction;
+  Command *const last = player_.LastAction;
+  ErrorCapture errors;
+  player_.SenseAndTick(5, 3);
+
+  EXPECT_THAT(Received(), ElementsAre(std::string("(kick 50.00 0.00)\0", 18),
+                                      std::string("(turn_neck 30.00)\0", 18),
+                                      std::string("(say hello)\0", 12),
+                                      std::string("(change_view wide high)\0", 24),
+                                      std::string("(sense_body)\0", 13)));
+  EXPECT_THAT(errors.reports(), ElementsAre("old turn_neck", "Sending sense_body"));
+  EXPECT_EQ(player_.kicks, 2);
+  EXPECT_EQ(player_.turn_necks, 2);
+  EXPECT_EQ(player_.says, 2);
+  EXPECT_EQ(player_.NewAction, TRUE);
+  // The record sent is now the last action, slots intact; the behaviour got the old one.
+  EXPECT_EQ(player_.LastAction, pending);
+  EXPECT_EQ(player_.LastAction->action_type, CMD_kick);
+  EXPECT_EQ(player_.behaviour->BehaveAction, last);
+  EXPECT_EQ(last->action_valid(), FALSE);
+  EXPECT_EQ(last->say_valid(), FALSE);
+}
+
+TEST_F(SendingTest, AnEmptyDecisionSendsNothing) {
+  player_.SetPlayMode(PM_Play_On);
+  player_.SenseAndTick(5, 10);
+  EXPECT_EQ(player_.behaviour->decisions, 1);
+  EXPECT_THAT(Received(), IsEmpty());
+}
+
+}  // namespace
