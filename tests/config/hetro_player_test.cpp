@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,8 @@
 #include "config/player_type_params.h"
 #include "config/server_params.h"
 #include "foundation/fatal_output.h"
+#include "support/exact_text.h"
+#include "support/recorded_log.h"
 
 namespace {
 
@@ -46,26 +46,13 @@ std::vector<double> fields_of(const HetroPlayer &type) {
 
 // Every datagram of one kind the first recorded player received, in order.
 std::vector<std::string> recorded_messages(const std::string &head) {
-  std::ifstream log(std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/Quorvex_1.log");
   std::vector<std::string> messages;
-  for (std::string line; std::getline(log, line);) {
-    const std::size_t text = line.find("\trecv\t");
-    if (text != std::string::npos && line.compare(text + 6, head.size(), head) == 0)
-      messages.push_back(line.substr(text + 6));
-  }
+  for (const std::string &text : ReceivedTexts("Quorvex_1"))
+    if (text.rfind(head, 0) == 0) messages.push_back(text);
   return messages;
 }
 
-// A heap copy of the first `length` characters holding exactly those and the
-// terminator, so that the sanitizer catches any read past the end.
-std::unique_ptr<char[]> exact_copy(const std::string &text, std::size_t length) {
-  auto copy = std::make_unique<char[]>(length + 1);
-  text.copy(copy.get(), length);
-  copy[length] = '\0';
-  return copy;
-}
-
-void parse_type(const std::string &text) { Parse_PlayerType(exact_copy(text, text.size()).get()); }
+void parse_type(const std::string &text) { Parse_PlayerType(ExactText(text).begin()); }
 
 // The value a real message gives a key, read by the standard conversion.
 double value_in(const std::string &message, const std::string &key) {
@@ -204,7 +191,7 @@ TEST_F(HetroPlayers, AllRealPlayerTypesAreStoredThenCompared) {
   const std::vector<std::string> player_params = recorded_messages("(player_param ");
   const std::vector<std::string> types = recorded_messages("(player_type ");
   ASSERT_EQ(player_params.size(), 1u);
-  BaseOption::ParseParamMessage(exact_copy(player_params[0], player_params[0].size()).get());
+  BaseOption::ParseParamMessage(ExactText(player_params[0]).begin());
   ASSERT_EQ(PP_player_types, 18);
   ASSERT_EQ(types.size(), 18u);
   CreateHetroPlayers(PP_player_types);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,8 @@
 #include "config/server_params.h"
 #include "foundation/error_capture.h"
 #include "foundation/fatal_output.h"
+#include "support/exact_text.h"
+#include "support/recorded_log.h"
 
 namespace {
 
@@ -27,23 +27,11 @@ constexpr int kPlayerParamLine = 5;
 
 // The datagram on a line (counted from 1) of the first recorded player's log.
 std::string recorded_message(int line_number) {
-  std::ifstream log(std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/Quorvex_1.log");
-  std::string line;
-  for (int i = 0; i < line_number; ++i) std::getline(log, line);
-  const std::size_t text = line.find("\trecv\t");
-  return text == std::string::npos ? std::string() : line.substr(text + 6);
+  const std::vector<LogLine> lines = ReadRecordedLog("Quorvex_1");
+  return line_number <= static_cast<int>(lines.size()) ? lines[line_number - 1].text : std::string();
 }
 
-// A heap copy of the first `length` characters holding exactly those and the
-// terminator, so that the sanitizer catches any read past the end.
-std::unique_ptr<char[]> exact_copy(const std::string &text, std::size_t length) {
-  auto copy = std::make_unique<char[]>(length + 1);
-  text.copy(copy.get(), length);
-  copy[length] = '\0';
-  return copy;
-}
-
-void parse(const std::string &text) { BaseOption::ParseParamMessage(exact_copy(text, text.size()).get()); }
+void parse(const std::string &text) { BaseOption::ParseParamMessage(ExactText(text).begin()); }
 
 class ParamMessage : public ParameterTest {
  protected:
@@ -292,7 +280,7 @@ TEST_F(ParamMessageDeathTest, RealMessagesCutShortEndTheProgram) {
   };
   for (const auto &cut : cuts) {
     ASSERT_LT(cut.length, cut.message.size()) << cut.where;
-    EXPECT_EXIT(BaseOption::ParseParamMessage(exact_copy(cut.message, cut.length).get()), ExitedWithCode(1),
+    EXPECT_EXIT(BaseOption::ParseParamMessage(ExactText(cut.message, cut.length).begin()), ExitedWithCode(1),
                 StrEq(FatalOutput(kSyntaxError)))
         << cut.where;
   }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "config/player_type_params.h"
 #include "config/server_params.h"
 #include "config/parameter_test.h"
+#include "support/recorded_log.h"
 
 namespace {
 
@@ -79,15 +80,9 @@ TEST_F(ParameterSets, OnlyThreeOnOffKeysDefaultToOn) {
 
 // The server refuses nothing it sends: every key of its parameter messages must be known.
 TEST_F(ParameterSets, KnowEveryKeyTheServerSends) {
-  std::ifstream log(std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/Quorvex_1.log");
-  ASSERT_TRUE(log);
   BaseOption::CreateAllOptionTables();
   int messages = 0;
-  std::string line;
-  while (std::getline(log, line)) {
-    const std::size_t text = line.find("\t(");
-    if (text == std::string::npos) continue;
-    const std::string message = line.substr(text + 1);
+  for (const std::string &message : ReceivedTexts("Quorvex_1")) {
     if (message.rfind("(server_param ", 0) != 0 && message.rfind("(player_param ", 0) != 0) continue;
     ++messages;
     for (std::size_t open = message.find('(', 1); open != std::string::npos; open = message.find(")(", open)) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,6 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using test_server::Port;
@@ -69,6 +72,31 @@ std::vector<std::string> TextsOn(const std::vector<Received> &received, Port por
   return texts;
 }
 
+// One whole run of a player program against a scenario, until the player ends.
+struct Outcome {
+  std::optional<int> status;
+  std::string error_output;
+  std::vector<Received> received;
+  std::vector<test_server::Sent> sent;
+  bool finished = false;
+};
+
+Outcome RunToEnd(const std::string &program, const Scenario &scenario,
+                 double timeout = kRunTimeout) {
+  Outcome outcome;
+  ScriptedServer server(scenario);
+  if (!server.Start()) return outcome;
+  ChildProcess player;
+  if (!player.Start(program, Args(server))) return outcome;
+  outcome.status = player.Wait(timeout);
+  server.Stop();
+  outcome.error_output = player.Stderr();
+  outcome.received = server.received();
+  outcome.sent = server.sent();
+  outcome.finished = server.finished();
+  return outcome;
+}
+
 struct InitCase {
   std::vector<std::string> options;
   const char *expected;
@@ -108,16 +136,11 @@ TEST(PlayerRun, FollowsTheRealHandshakeAndEndsWhenTheServerFallsSilent) {
   ASSERT_EQ(scenario.handshake.size(), 20u);
   RequestSenseBodies(scenario);
   AddSteps(scenario, Cycles(1, 12));
-  ScriptedServer server(scenario);
-  ASSERT_TRUE(server.Start());
-  ChildProcess player;
-  ASSERT_TRUE(player.Start(kPlayer, Args(server)));
-  const auto status = player.Wait(kRunTimeout);
-  server.Stop();
+  const Outcome run = RunToEnd(kPlayer, scenario);
 
-  ASSERT_EQ(status, 0) << player.Stderr();
-  EXPECT_EQ(player.Stderr(), "");
-  const std::vector<Received> received = server.received();
+  ASSERT_EQ(run.status, 0) << run.error_output;
+  EXPECT_EQ(run.error_output, "");
+  const std::vector<Received> &received = run.received;
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received.front().port, Port::WellKnown);
   EXPECT_TRUE(std::all_of(received.begin() + 1, received.end(),
@@ -127,9 +150,8 @@ TEST(PlayerRun, FollowsTheRealHandshakeAndEndsWhenTheServerFallsSilent) {
   EXPECT_EQ(TextsOn(received, Port::Player), std::vector<std::string>(12, "(sense_body)"));
 
   // One request inside each step, after its body sense.
-  const auto sent = server.sent();
   std::vector<double> senses;
-  for (const auto &s : sent)
+  for (const auto &s : run.sent)
     if (s.text.rfind("(sense_body", 0) == 0) senses.push_back(s.at);
   ASSERT_EQ(senses.size(), 12u);
   for (std::size_t i = 0; i < senses.size(); ++i) {
@@ -198,12 +220,9 @@ std::vector<FatalCase> FatalCases() {
 TEST(PlayerHandshake, FaultsEndThePlayerWithStatusOne) {
   for (const FatalCase &c : FatalCases()) {
     SCOPED_TRACE(c.name);
-    ScriptedServer server(c.scenario);
-    ASSERT_TRUE(server.Start());
-    ChildProcess player;
-    ASSERT_TRUE(player.Start(kPlayer, Args(server)));
-    EXPECT_EQ(player.Wait(kRunTimeout), 1);
-    EXPECT_EQ(player.Stderr(),
+    const Outcome run = RunToEnd(kPlayer, c.scenario);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error_output,
               std::string("Quorvex CRITICAL ERROR: ") + c.message + "\nPROGRAM TERMINATED !!!\n");
   }
 }
@@ -244,11 +263,8 @@ TEST(PlayerClock, DecidesOnceEachStepOnTheThirdTickAndSendsInOrder) {
   Scenario scenario = RecordedStart();
   RequestSenseBodies(scenario);
   AddSteps(scenario, Cycles(1, 8));
-  ScriptedServer server(scenario);
-  ASSERT_TRUE(server.Start());
-  ChildProcess probe;
-  ASSERT_TRUE(probe.Start(kProbe, Args(server)));
-  ASSERT_EQ(probe.Wait(kRunTimeout), 0) << probe.Stderr();
+  const Outcome run = RunToEnd(kProbe, scenario);
+  ASSERT_EQ(run.status, 0) << run.error_output;
 
   std::vector<std::string> expected;
   for (int cycle = 1; cycle <= 8; ++cycle) {
@@ -256,19 +272,16 @@ TEST(PlayerClock, DecidesOnceEachStepOnTheThirdTickAndSendsInOrder) {
     expected.insert(expected.end(),
                     {"(turn_neck 0)", "(say probe)", "(change_view normal high)", "(sense_body)"});
   }
-  EXPECT_THAT(TextsOn(server.received(), Port::Player), ElementsAreArray(expected));
+  EXPECT_THAT(TextsOn(run.received, Port::Player), ElementsAreArray(expected));
 }
 
 TEST(PlayerClock, WhileTheClockStandsStillDecidesOnTheFirstTickOfEachSubStep) {
   Scenario scenario = RecordedStart("before_kick_off");
   AddSteps(scenario, {0, 0, 0, 0, 0});
-  ScriptedServer server(scenario);
-  ASSERT_TRUE(server.Start());
-  ChildProcess probe;
-  ASSERT_TRUE(probe.Start(kProbe, Args(server)));
-  ASSERT_EQ(probe.Wait(kRunTimeout), 0) << probe.Stderr();
+  const Outcome run = RunToEnd(kProbe, scenario);
+  ASSERT_EQ(run.status, 0) << run.error_output;
 
-  const std::vector<Decision> decisions = Decisions(server.received());
+  const std::vector<Decision> decisions = Decisions(run.received);
   ASSERT_EQ(decisions.size(), 5u);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(decisions[i].cycle, 0);
@@ -283,35 +296,23 @@ TEST(PlayerSafety, IgnoresDatagramsFromAnyoneButTheServer) {
   // A stranger on the same host claims a much later cycle and offers itself as the server.
   scenario.steps[2].extras.push_back(
       {40, test_server::SenseBody(500, "high", "normal", {}), true});
-  ScriptedServer server(scenario);
-  ASSERT_TRUE(server.Start());
-  ChildProcess probe;
-  ASSERT_TRUE(probe.Start(kProbe, Args(server)));
-  ASSERT_EQ(probe.Wait(kRunTimeout), 0) << probe.Stderr();
+  const Outcome run = RunToEnd(kProbe, scenario);
+  ASSERT_EQ(run.status, 0) << run.error_output;
 
-  const auto received = server.received();
-  EXPECT_THAT(TextsOn(received, Port::Foreign), IsEmpty());
+  EXPECT_THAT(TextsOn(run.received, Port::Foreign), IsEmpty());
   std::vector<int> cycles;
-  for (const Decision &d : Decisions(received)) cycles.push_back(d.cycle);
+  for (const Decision &d : Decisions(run.received)) cycles.push_back(d.cycle);
   EXPECT_EQ(cycles, Cycles(1, 6));
 }
 
 // A stretch of a real game as the server sent it: every sight, hear, fullstate and body
 // sense is read without harm and the player ends normally.
 TEST(PlayerRun, PlaysThroughRecordedTraffic) {
-  Scenario scenario = test_server::ReplayScenario(kRecording, 60);
-  ScriptedServer server(scenario);
-  ASSERT_TRUE(server.Start());
-  ChildProcess player;
-  ASSERT_TRUE(player.Start(kPlayer, Args(server)));
-  EXPECT_EQ(player.Wait(kRunTimeout + 6), 0);
-  EXPECT_EQ(player.Stderr(), "");
-  EXPECT_TRUE(server.finished());
+  const Outcome run = RunToEnd(kPlayer, test_server::ReplayScenario(kRecording, 60), kRunTimeout + 6);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_TRUE(run.finished);
 }
-
-}  // namespace
-
-namespace {
 
 // The launcher with one player: the goalie, under the given team name; Ctrl-C stops it.
 TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {

@@ -7,29 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/error_capture.h"
+#include "support/exact_text.h"
+#include "support/recorded_log.h"
 
 namespace {
-
-// Text in a heap block of exactly its size, so that the sanitizer sees any read past
-// the terminating NUL.
-class ExactText {
- public:
-  explicit ExactText(const std::string &text) : size_(text.size()), data_(new char[text.size() + 1]) {
-    std::memcpy(data_.get(), text.c_str(), text.size() + 1);
-  }
-  const char *begin() const { return data_.get(); }
-  const char *end() const { return data_.get() + size_; }
-
- private:
-  std::size_t size_;
-  std::unique_ptr<char[]> data_;
-};
 
 struct Scanned {
   double value;
@@ -156,14 +141,12 @@ TEST(WordScanners, MoveTheCursorAsDescribed) {
 // The datagrams of the recorded games, sent and received.
 std::vector<std::string> recorded_traffic() {
   std::vector<std::string> messages;
-  for (const char *name : {"Quorvex_1", "Quorvex_2", "Quorvex_3", "Rival_1", "Rival_2", "Rival_3", "trainer"}) {
-    std::ifstream log(std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/" + name + ".log");
-    EXPECT_TRUE(log) << name;
-    std::string line;
-    while (std::getline(log, line)) {
-      const std::size_t text = line.find('\t', line.find('\t') + 1);
-      if (text != std::string::npos) messages.push_back(line.substr(text + 1));
-    }
+  std::vector<std::string> names = RecordedClients();
+  names.push_back("trainer");
+  for (const std::string &name : names) {
+    const std::vector<LogLine> lines = ReadRecordedLog(name);
+    EXPECT_FALSE(lines.empty()) << name;
+    for (const LogLine &line : lines) messages.push_back(line.text);
   }
   return messages;
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "foundation/error_capture.h"
 #include "runtime/base_player.h"
 #include "runtime/test_player.h"
+#include "support/exact_text.h"
 #include "support/recorded_log.h"
 
 namespace {
@@ -34,11 +34,7 @@ class DispatchTest : public ParameterTest {
   }
 
   // Parses a copy in a block of exactly its size, so reading past its end is caught.
-  void Parse(const std::string &text) {
-    const auto copy = std::make_unique<char[]>(text.size() + 1);
-    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
-    player_.Parse(copy.get());
-  }
+  void Parse(const std::string &text) { player_.Parse(ExactText(text).data()); }
 
   TestPlayer player_;
 };
@@ -121,10 +117,7 @@ TEST_F(DispatchTest, TruncatedBodySensesAreDroppedSafely) {
     player.turns = 3;
     player.turn_necks = 4;
     ErrorCapture errors;
-    const auto copy = std::make_unique<char[]>(length + 1);
-    std::memcpy(copy.get(), whole.data(), length);
-    copy[length] = '\0';
-    player.Parse(copy.get());
+    player.Parse(ExactText(whole, length).data());
     if (length >= needed) {
       EXPECT_EQ(player.sense_time, Time(12, 0));
       EXPECT_THAT(errors.reports(), IsEmpty());
@@ -171,10 +164,7 @@ TEST_F(DispatchTest, OneSightPerStepAndNoneBeforeTheFirstDecision) {
 
   TestPlayer fresh;
   fresh.update_time(5);
-  const std::string sight = "(see 5)";
-  std::vector<char> text(sight.begin(), sight.end());
-  text.push_back('\0');
-  fresh.Parse(text.data());
+  fresh.Parse(ExactText("(see 5)").data());
   EXPECT_EQ(fresh.LastSightTime, Time());
   EXPECT_EQ(fresh.NewSight, FALSE);
 }
@@ -220,9 +210,7 @@ TEST_F(DispatchTest, RefereeCallsForEitherSide) {
       ErrorCapture errors;
       std::string text = std::string("(hear 7 referee ") + c.call;
       if (text.back() != 'x') text += ")";
-      std::vector<char> buffer(text.begin(), text.end());
-      buffer.push_back('\0');
-      player.Parse(buffer.data());
+      player.Parse(ExactText(text).data());
       EXPECT_EQ(player.PlayMode, side == 'l' ? c.left : c.right);
       EXPECT_THAT(errors.reports(), IsEmpty());
     }
@@ -282,10 +270,7 @@ TEST_F(DispatchTest, HeardSendersReachTheirParsers) {
 TEST_F(DispatchTest, NothingIsHeardBeforeTheFirstDecision) {
   TestPlayer fresh;
   fresh.ReadInitReply("(init l 2 before_kick_off)");
-  std::string text = "(hear 0 referee kick_off_l)";
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  fresh.Parse(buffer.data());
+  fresh.Parse(ExactText("(hear 0 referee kick_off_l)").data());
   EXPECT_EQ(fresh.PlayMode, PM_Before_Kick_Off);
   EXPECT_EQ(fresh.LastSoundTime, Time());
 }
@@ -306,9 +291,7 @@ TEST_F(DispatchTest, FollowsEveryRecordedGameToItsEnd) {
       if (text.rfind("(sense_body", 0) != 0 && text.rfind("(see", 0) != 0 &&
           text.rfind("(hear", 0) != 0 && text.rfind("(fullstate", 0) != 0)
         continue;  // the handshake and the server's replies to commands
-      const auto copy = std::make_unique<char[]>(text.size() + 1);
-      std::memcpy(copy.get(), text.c_str(), text.size() + 1);
-      player.Parse(copy.get());
+      player.Parse(ExactText(text).data());
       if (text.rfind("(sense_body", 0) == 0) {
         last_cycle = std::atoi(text.c_str() + 12);
         for (int tick = 0; tick < 3; ++tick) player.TimerCallback();
