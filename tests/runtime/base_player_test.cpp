@@ -324,6 +324,42 @@ TEST_F(SendingTest, SendsEverySlotInOrderThenHandsTheRecordOver) {
   EXPECT_EQ(last->say_valid(), FALSE);
 }
 
+TEST_F(SendingTest, ReadsEveryWaitingDatagramAndNoticesSkippedSteps) {
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  ASSERT_EQ(getsockname(player_.Sock.socketfd, reinterpret_cast<sockaddr *>(&local), &length), 0);
+  player_.SetPlayMode(PM_Play_On);
+  player_.update_time(4);
+  for (const char *sense :
+       {"(sense_body 5 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) "
+        "(kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0))",
+        "(sense_body 7 (view_mode low wide) (stamina 8000 1) (speed 0 0) (head_angle 0) "
+        "(kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0))"})
+    server_.SendTo(ntohs(local.sin_port), sense);
+  usleep(20000);
+  ErrorCapture errors;
+  player_.SocketCallback();
+  EXPECT_EQ(player_.CurrentTime, Time(7, 0));
+  EXPECT_EQ(player_.ViewWidth, VW_Wide);
+  EXPECT_THAT(errors.reports(),
+              ElementsAre("Received several steps at once -- missing action ops!!! (4 0)"));
+}
+
+TEST_F(PlayerTest, FieldGeometryAndScoresFollowTheSide) {
+  SP_start_goal_l = 2;
+  SP_start_goal_r = 1;
+  SP_qstep_dist = 0.1f;
+  player_.ReadInitReply("(init r 4 before_kick_off)");
+  player_.SetUpField();
+  EXPECT_EQ(player_.MyScore, 1);
+  EXPECT_EQ(player_.TheirScore, 2);
+  EXPECT_NEAR(player_.quantize_err_const, 0.1000417, 1e-6);
+  EXPECT_NEAR(player_.Tan_of_half_deg, 0.0087269, 1e-6);
+  EXPECT_EQ(player_.OwnPenaltyArea.IsWithin(Vector(-40, 20)), TRUE);
+  EXPECT_EQ(player_.TheirGoalieArea.IsWithin(Vector(46, 0)), FALSE);
+  EXPECT_EQ(player_.MyRightGoalKickSpot, Vector(-47, 9.16f));
+}
+
 TEST_F(SendingTest, AnEmptyDecisionSendsNothing) {
   player_.SetPlayMode(PM_Play_On);
   player_.SenseAndTick(5, 10);

@@ -31,6 +31,8 @@ class TestPlayer : public BasePlayer {
   ~TestPlayer() override { CloseSocketConnection(); }
   void CreateBehaviours() override { behaviour = new ScriptedBehaviour(this); }
 
+  void SetUpField() { InitializeField(); }
+
   // A body sense at cycle t followed by n ticks of the clock.
   void SenseAndTick(int t, int ticks) {
     update_time(t);
