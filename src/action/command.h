@@ -63,7 +63,5 @@ struct Command {
   Bool say_valid(const Time &time) const { return Bool(say_valid() && say_time == time); }
 
   // After sending: the record keeps its numbers and texts but holds no command.
-  void clear_types() {
-    action_type = turn_neck_type = change_view_type = say_type = CMD_none;
-  }
+  void clear_types() { action_type = turn_neck_type = change_view_type = say_type = CMD_none; }
 };

@@ -88,12 +88,14 @@ void Parse_PlayerType(const char *msg) {
   const TypeMessage message = read_message(msg);
   HetroPlayer &type = HP[message.id];
   if (ParseFirstTime == 1) {
-    for (std::size_t i = 0; i < kMessageFieldCount; ++i) type.*kMessageFields[i] = message.values[i];
+    for (std::size_t i = 0; i < kMessageFieldCount; ++i)
+      type.*kMessageFields[i] = message.values[i];
     type.kickable_area = kickable_area_of(type);
     return;
   }
   // A later handshake in the same process must announce the types the first one stored.
-  const bool same = std::equal(std::begin(kMessageFields), std::end(kMessageFields), message.values.begin(),
-                               [&type](double HetroPlayer::*field, double value) { return type.*field == value; });
+  const bool same = std::equal(
+      std::begin(kMessageFields), std::end(kMessageFields), message.values.begin(),
+      [&type](double HetroPlayer::*field, double value) { return type.*field == value; });
   if (!same) fatal_error("P&C -> roznice !");
 }

@@ -34,7 +34,9 @@ constexpr option_t Real(const char *key, double &v) { return Row(key, &v, V_FLOA
 constexpr option_t Flag(const char *key, int &v) { return Row(key, &v, V_BOOL, sizeof v); }
 constexpr option_t OnOff(const char *key, int &v) { return Row(key, &v, V_ONOFF, sizeof v); }
 template <std::size_t N>
-constexpr option_t Text(const char *key, char (&v)[N]) { return Row(key, v, V_STRING, N); }
+constexpr option_t Text(const char *key, char (&v)[N]) {
+  return Row(key, v, V_STRING, N);
+}
 constexpr option_t End() { return Row("", nullptr, V_NONE, 0); }
 
 }  // namespace option_rows

@@ -15,7 +15,9 @@ constexpr char kSpaces[] = " \t\n\v\f\r";
 
 [[noreturn]] void syntax_error() { fatal_error("Parse_ParamMessage -> syntax error !"); }
 
-bool has_head(const char *msg, const char *head) { return std::strncmp(msg, head, kHeadLength) == 0; }
+bool has_head(const char *msg, const char *head) {
+  return std::strncmp(msg, head, kHeadLength) == 0;
+}
 
 // The text between the next two double quotes; the cursor then moves on to the next ")".
 void read_quoted(const option_t &row, const char **cursor) {
@@ -30,22 +32,15 @@ void read_quoted(const option_t &row, const char **cursor) {
 
 void read_value(const option_t &row, const char **cursor) {
   switch (row.vsize) {
-    case V_INT:
-      store_int(row, get_int(cursor));
-      break;
+    case V_INT: store_int(row, get_int(cursor)); break;
     case V_FLOAT:
       // Read at the variable's precision, so that a double parameter keeps every digit.
       store_real(row, row.vbytes == sizeof(double) ? get_double(cursor) : get_float(cursor));
       break;
     case V_BOOL:
-    case V_ONOFF:
-      store_int(row, get_bool(cursor));
-      break;
-    case V_STRING:
-      read_quoted(row, cursor);
-      break;
-    default:
-      break;
+    case V_ONOFF: store_int(row, get_bool(cursor)); break;
+    case V_STRING: read_quoted(row, cursor); break;
+    default: break;
   }
 }
 

@@ -66,10 +66,11 @@ class SenseReader {
 };
 
 bool read_quality(char letter, Vqual *quality) {
-  if (letter == 'h') *quality = VQ_High;
-  else if (letter == 'l') *quality = VQ_Low;
-  else return false;
-  return true;
+  switch (letter) {
+    case 'h': *quality = VQ_High; return true;
+    case 'l': *quality = VQ_Low; return true;
+    default: return false;
+  }
 }
 
 bool read_width(const char *word, Vwidth *width) {
@@ -116,12 +117,8 @@ void BasePlayer::Parse(char *msg) {
       std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_sense(); });
       NewAction = FALSE;
       break;
-    case Score_Msg:
-      Parse_Score(CurrentTime, rest);
-      break;
-    case Fullstate_Msg:
-      Parse_Fullstate(CurrentTime, rest);
-      break;
+    case Score_Msg: Parse_Score(CurrentTime, rest); break;
+    case Fullstate_Msg: Parse_Fullstate(CurrentTime, rest); break;
   }
 }
 
@@ -132,9 +129,8 @@ void BasePlayer::Parse_Sense(Time time, const char *rest) {
 
   in.Word();
   const char *const mode_word = in.Here();
-  const bool mode_read =
-      strnlen(mode_word, kViewModeWordLength + 1) > kViewModeWordLength &&
-      read_quality(mode_word[kViewModeWordLength], &info.view_quality);
+  const bool mode_read = strnlen(mode_word, kViewModeWordLength + 1) > kViewModeWordLength &&
+                         read_quality(mode_word[kViewModeWordLength], &info.view_quality);
   if (mode_read) in.Skip(kViewModeWordLength);
   in.NextWord();
   if (!mode_read || !read_width(in.Here(), &info.view_width)) {

@@ -51,8 +51,7 @@ Call read_call(const RefereeText &call) {
       // Only a corner: catch_fault, the goalie's handling outside its area, is none.
       if (second == 'o') return call.BySide(12, PM_My_Corner_Kick, PM_Their_Corner_Kick);
       return {};
-    case 'd':
-      return {PM_Drop_Ball};
+    case 'd': return {PM_Drop_Ball};
     case 'f':
       if (second == 'r') {
         const std::size_t side = call.At(10) == 'f' ? 16 : 10;
@@ -82,10 +81,8 @@ Call read_call(const RefereeText &call) {
       if (second == 'a') return {PM_Pause};
       if (second == 'e') return call.BySide(13, PM_My_Penalty_kick, PM_Their_Penalty_kick);
       return {};
-    case 't':
-      return {PM_Time_Up};
-    default:
-      return {};
+    case 't': return {PM_Time_Up};
+    default: return {};
   }
 }
 

@@ -1,13 +1,14 @@
 #include "runtime/base_client.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "foundation/diagnostics.h"
 
@@ -77,9 +78,9 @@ int BaseClient::InitSocketConnection(const char *host, int port) {
 
 int BaseClient::SendSocketMessage(const char *text) {
   const size_t length = std::strlen(text) + 1;
-  const ssize_t sent = sendto(Sock.socketfd, text, length, 0,
-                              reinterpret_cast<const sockaddr *>(&Sock.serv_addr),
-                              sizeof Sock.serv_addr);
+  const ssize_t sent =
+      sendto(Sock.socketfd, text, length, 0, reinterpret_cast<const sockaddr *>(&Sock.serv_addr),
+             sizeof Sock.serv_addr);
   return sent == static_cast<ssize_t>(length) ? 0 : -1;
 }
 
@@ -101,8 +102,7 @@ int BaseClient::ReceiveSocketMessage() {
     Recvbuf[n] = '\0';
     if (!FromServer(source)) {
       // Dropped, and the next one read at once: datagrams behind it raise no new SIGIO.
-      my_error("Dropped a datagram from %s:%d", inet_ntoa(source.sin_addr),
-               ntohs(source.sin_port));
+      my_error("Dropped a datagram from %s:%d", inet_ntoa(source.sin_addr), ntohs(source.sin_port));
       Recvbuf[0] = '\0';
       continue;
     }
@@ -120,8 +120,7 @@ int BaseClient::ReceiveSocketMessage() {
 // Any other sender could redirect our commands. The server answers the first datagram
 // from a port of its own and keeps that port from then on.
 bool BaseClient::FromServer(const sockaddr_in &source) const {
-  return source.sin_family == AF_INET &&
-         source.sin_addr.s_addr == Sock.serv_addr.sin_addr.s_addr &&
+  return source.sin_family == AF_INET && source.sin_addr.s_addr == Sock.serv_addr.sin_addr.s_addr &&
          (server_port_ == 0 || source.sin_port == server_port_);
 }
 

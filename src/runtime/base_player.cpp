@@ -140,9 +140,8 @@ void BasePlayer::TimerCallback() {
   if (MySightInterval() < SP_simulator_step && LastSightTime < CurrentTime) {
     const bool view_improving =
         LastAction->change_view_valid() &&
-        (LastAction->change_view_width > ViewWidth ||
-         (LastAction->change_view_width <= ViewWidth &&
-          LastAction->change_view_qual > ViewQuality));
+        (LastAction->change_view_width > ViewWidth || (LastAction->change_view_width <= ViewWidth &&
+                                                       LastAction->change_view_qual > ViewQuality));
     if (!view_improving) return;
   }
 
@@ -212,8 +211,7 @@ void BasePlayer::SocketCallback() {
   const Time before = CurrentTime;
   while (ReceiveSocketMessage() == 1) Parse(Recvbuf);
   if (CurrentTime - before > 1 && before.s == 0 && CurrentTime.s == 0)
-    my_error("Received several steps at once -- missing action ops!!! (%d %d)", before.t,
-             before.s);
+    my_error("Received several steps at once -- missing action ops!!! (%d %d)", before.t, before.s);
 }
 
 Bool BasePlayer::IsGoalie() const {

@@ -119,8 +119,8 @@ class BasePlayer : public BaseClient {
   void reset_stamina();
   void ClearSeenInfo();
 
-  void SetMySensedInfo(float st, float e, float sp, float ha, int k, int d, int tu, int sa,
-                       int tn, Time ti);
+  void SetMySensedInfo(float st, float e, float sp, float ha, int k, int d, int tu, int sa, int tn,
+                       Time ti);
   float GetMySensedSpeed(Time time);
   float GetMySensedStamina(Time time);
   float GetMySensedEffort(Time time);

@@ -117,8 +117,7 @@ int BasePlayer::GetMySensedSays(Time time) {
   return SensedValue(time, last_says, prev_says, "Don't know my says at time %d");
 }
 int BasePlayer::GetMySensedTurnNecks(Time time) {
-  return SensedValue(time, last_turn_necks, prev_turn_necks,
-                     "Don't know my turn_necks at time %d");
+  return SensedValue(time, last_turn_necks, prev_turn_necks, "Don't know my turn_necks at time %d");
 }
 
 Bool BasePlayer::SensedInfoKnown(Time time) const {

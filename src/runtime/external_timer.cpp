@@ -1,11 +1,12 @@
 #include "runtime/external_timer.h"
 
+#include <sys/msg.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/msg.h>
-#include <unistd.h>
 
 #include "config/client_params.h"
 #include "foundation/diagnostics.h"

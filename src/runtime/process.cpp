@@ -1,10 +1,11 @@
 #include "runtime/process.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sys/msg.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "config/client_params.h"
 #include "config/hetro_player.h"

@@ -57,13 +57,15 @@ void parse_type(const std::string &text) { Parse_PlayerType(ExactText(text).begi
 // The value a real message gives a key, read by the standard conversion.
 double value_in(const std::string &message, const std::string &key) {
   const std::size_t at = message.find("(" + key + " ");
-  return at == std::string::npos ? -999.0 : std::strtod(message.c_str() + at + key.size() + 2, nullptr);
+  return at == std::string::npos ? -999.0
+                                 : std::strtod(message.c_str() + at + key.size() + 2, nullptr);
 }
 
 // One type, bare and in named groups; its values are the defaults'.
 constexpr char kBareType[] = "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)";
 constexpr char kNamedType[] =
-    "(player_type (id 0)(player_speed_max 1.2)(stamina_inc_max 45)(player_decay 0.4)(inertia_moment 5)"
+    "(player_type (id 0)(player_speed_max 1.2)(stamina_inc_max 45)(player_decay "
+    "0.4)(inertia_moment 5)"
     "(dash_power_rate 0.006)(player_size 0.3)(kickable_margin 0.7)(kick_rand 0)(extra_stamina 0)"
     "(effort_max 1)(effort_min 0.6))";
 
@@ -153,7 +155,8 @@ TEST_F(HetroPlayers, CreateMakesAtLeastOneRecordFromTheCurrentParameters) {
     CreateHetroPlayers(c.count);
     ASSERT_NE(HP, nullptr) << c.count;
     ASSERT_EQ(HP_count, c.records) << c.count;
-    for (int i = 0; i < HP_count; ++i) EXPECT_EQ(fields_of(HP[i]), fresh) << c.count << " record " << i;
+    for (int i = 0; i < HP_count; ++i)
+      EXPECT_EQ(fields_of(HP[i]), fresh) << c.count << " record " << i;
   }
 }
 
@@ -200,8 +203,11 @@ TEST_F(HetroPlayers, AllRealPlayerTypesAreStoredThenCompared) {
   for (int id = 0; id < 18; ++id) {
     const std::string &message = types[static_cast<std::size_t>(id)];
     ASSERT_EQ(value_in(message, "id"), id);
-    for (const auto &f : kMessageFields) EXPECT_DOUBLE_EQ(HP[id].*f.field, value_in(message, f.key)) << id << " " << f.key;
-    EXPECT_DOUBLE_EQ(HP[id].kickable_area, SP_ball_size + HP[id].kickable_margin + HP[id].player_size) << id;
+    for (const auto &f : kMessageFields)
+      EXPECT_DOUBLE_EQ(HP[id].*f.field, value_in(message, f.key)) << id << " " << f.key;
+    EXPECT_DOUBLE_EQ(HP[id].kickable_area,
+                     SP_ball_size + HP[id].kickable_margin + HP[id].player_size)
+        << id;
   }
 
   // A later handshake brings the same types: they are compared and left as they are.
@@ -209,7 +215,8 @@ TEST_F(HetroPlayers, AllRealPlayerTypesAreStoredThenCompared) {
   for (int id = 0; id < HP_count; ++id) stored.push_back(fields_of(HP[id]));
   ParseFirstTime = 0;
   for (const std::string &message : types) parse_type(message);
-  for (int id = 0; id < HP_count; ++id) EXPECT_EQ(fields_of(HP[id]), stored[static_cast<std::size_t>(id)]) << id;
+  for (int id = 0; id < HP_count; ++id)
+    EXPECT_EQ(fields_of(HP[id]), stored[static_cast<std::size_t>(id)]) << id;
 }
 
 using HetroPlayersDeathTest = HetroPlayers;
@@ -223,7 +230,9 @@ TEST_F(HetroPlayersDeathTest, FaultsAndDifferencesEndTheProgram) {
   const std::string &real = types[3];
   std::string id_18 = types[17];
   id_18.replace(id_18.find("(id 17)"), 7, "(id 18)");
-  const auto cut_after = [&real](const std::string &text) { return real.substr(0, real.find(text) + text.size()); };
+  const auto cut_after = [&real](const std::string &text) {
+    return real.substr(0, real.find(text) + text.size());
+  };
   const struct {
     const char *what;
     int player_types;
@@ -232,21 +241,28 @@ TEST_F(HetroPlayersDeathTest, FaultsAndDifferencesEndTheProgram) {
     std::string message;
     const char *output;
   } cases[] = {
-      {"id equal to player_types", 7, 18, 1, "(player_type 7 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)", kSyntaxError},
+      {"id equal to player_types", 7, 18, 1, "(player_type 7 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)",
+       kSyntaxError},
       {"id beyond the real 18", 18, 18, 1, id_18, kSyntaxError},
-      {"id beyond the table", 7, 3, 1, "(player_type 3 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)", kSyntaxError},
-      {"negative id", 7, 7, 1, "(player_type -1 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)", kSyntaxError},
+      {"id beyond the table", 7, 3, 1, "(player_type 3 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)",
+       kSyntaxError},
+      {"negative id", 7, 7, 1, "(player_type -1 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)",
+       kSyntaxError},
       {"no table", 7, 0, 1, kBareType, kSyntaxError},
-      {"another head", 7, 7, 1, "(player_typ 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)", kSyntaxError},
-      {"blank before the end", 7, 7, 1, "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6 )", kSyntaxError},
+      {"another head", 7, 7, 1, "(player_typ 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6)",
+       kSyntaxError},
+      {"blank before the end", 7, 7, 1, "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6 )",
+       kSyntaxError},
       {"ten numbers", 7, 7, 1, "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1)", kSyntaxError},
       {"cut inside the head", 18, 18, 1, real.substr(0, 12), kSyntaxError},
       {"cut after the head", 18, 18, 1, real.substr(0, 13), kSyntaxError},
       {"cut after a key", 18, 18, 1, cut_after("(kick_rand "), kSyntaxError},
       {"cut inside the last number", 18, 18, 1, real.substr(0, real.size() - 4), kSyntaxError},
       {"cut before both parentheses", 18, 18, 1, real.substr(0, real.size() - 2), kSyntaxError},
-      {"compare: a number differs", 7, 7, 0, "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.61)", kDifferent},
-      {"compare: cut short", 7, 7, 0, "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.", kSyntaxError},
+      {"compare: a number differs", 7, 7, 0,
+       "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.61)", kDifferent},
+      {"compare: cut short", 7, 7, 0, "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.",
+       kSyntaxError},
   };
   for (const auto &c : cases) {
     PP_player_types = c.player_types;

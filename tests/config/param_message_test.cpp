@@ -1,5 +1,3 @@
-#include "config/option.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "config/client_params.h"
+#include "config/option.h"
 #include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
@@ -28,7 +27,8 @@ constexpr int kPlayerParamLine = 5;
 // The datagram on a line (counted from 1) of the first recorded player's log.
 std::string recorded_message(int line_number) {
   const std::vector<LogLine> lines = ReadRecordedLog("Quorvex_1");
-  return line_number <= static_cast<int>(lines.size()) ? lines[line_number - 1].text : std::string();
+  return line_number <= static_cast<int>(lines.size()) ? lines[line_number - 1].text
+                                                       : std::string();
 }
 
 void parse(const std::string &text) { BaseOption::ParseParamMessage(ExactText(text).begin()); }
@@ -65,9 +65,9 @@ TEST_F(ParamMessage, RealServerMessagesSetTheVariablesTheyName) {
   EXPECT_FLOAT_EQ(SP_stamina_max, 8000.0f);
   EXPECT_FLOAT_EQ(SP_min_power, -100.0f);
   EXPECT_FLOAT_EQ(SP_player_speed_max, 1.05f);
-  EXPECT_EQ(SP_back_passes, 1);            // flag
-  EXPECT_EQ(SP_fullstate_l, 1);            // on/off
-  EXPECT_EQ(SP_coach_w_referee_mode, 1);   // on/off
+  EXPECT_EQ(SP_back_passes, 1);           // flag
+  EXPECT_EQ(SP_fullstate_l, 1);           // on/off
+  EXPECT_EQ(SP_coach_w_referee_mode, 1);  // on/off
   EXPECT_STREQ(SP_log_date_format, "%Y%m%d%H%M%S-");
   EXPECT_STREQ(SP_game_log_dir, "/tmp/cap2");
   EXPECT_STREQ(SP_text_log_fixed_name, "tour");
@@ -88,7 +88,8 @@ TEST_F(ParamMessage, RealServerMessagesLeaveNoGroupUnread) {
     parse(message);
     BaseOption::CreateAllOptionTables();
     int groups = 0;
-    for (std::size_t open = message.find("(", 1); open != std::string::npos; open = message.find('(', open + 1)) {
+    for (std::size_t open = message.find("(", 1); open != std::string::npos;
+         open = message.find('(', open + 1)) {
       const std::size_t blank = message.find(' ', open);
       const std::size_t close = message.find(')', blank);
       const std::string key = message.substr(open + 1, blank - open - 1);
@@ -102,20 +103,21 @@ TEST_F(ParamMessage, RealServerMessagesLeaveNoGroupUnread) {
           break;
         case V_FLOAT:
           if (row->vbytes == sizeof(double))
-            EXPECT_DOUBLE_EQ(*static_cast<const double *>(row->vptr), std::strtod(value.c_str(), nullptr)) << key;
+            EXPECT_DOUBLE_EQ(*static_cast<const double *>(row->vptr),
+                             std::strtod(value.c_str(), nullptr))
+                << key;
           else
-            EXPECT_FLOAT_EQ(*static_cast<const float *>(row->vptr), std::strtof(value.c_str(), nullptr)) << key;
+            EXPECT_FLOAT_EQ(*static_cast<const float *>(row->vptr),
+                            std::strtof(value.c_str(), nullptr))
+                << key;
           break;
         case V_BOOL:
-        case V_ONOFF:
-          EXPECT_EQ(*static_cast<const int *>(row->vptr), value != "0") << key;
-          break;
+        case V_ONOFF: EXPECT_EQ(*static_cast<const int *>(row->vptr), value != "0") << key; break;
         case V_STRING:
           ASSERT_GE(value.size(), 2u) << key;
           EXPECT_EQ(static_cast<const char *>(row->vptr), value.substr(1, value.size() - 2)) << key;
           break;
-        default:
-          ADD_FAILURE() << key;
+        default: ADD_FAILURE() << key;
       }
     }
     BaseOption::RemoveAllOptionTables();
@@ -185,7 +187,8 @@ TEST_F(ParamMessage, TextIsStoredWithoutQuotesAndCutToItsVariable) {
     const char *stored;
   } cases[] = {
       {R"((server_param (log_date_format "%Y%m%d%H%M-")))", SP_log_date_format, "%Y%m%d%H%M-"},
-      {R"((player_param (team_name "AVeryLongTeamNameIndeed")))", MyTeamName, "AVeryLongTeamNameIn"},
+      {R"((player_param (team_name "AVeryLongTeamNameIndeed")))", MyTeamName,
+       "AVeryLongTeamNameIn"},
       {R"((server_param (landmark_file "a (b) c")))", SP_landmark_file, "a (b) c"},
       {R"((server_param (log_file "")))", SP_logfile, ""},
       // Whatever follows the closing quote up to the group's ")" is passed over.
@@ -227,7 +230,8 @@ TEST_F(ParamMessage, OnlyTheServerMessageScalesTheStepsBySlowDownFactor) {
 
 TEST_F(ParamMessage, WorkingRowsExistOnlyDuringAParse) {
   parse("(server_param (port 6100))");
-  for (BaseOption *table = BaseOption::First; table; table = table->Next) EXPECT_EQ(table->OptionTabl, nullptr);
+  for (BaseOption *table = BaseOption::First; table; table = table->Next)
+    EXPECT_EQ(table->OptionTabl, nullptr);
 }
 
 using ParamMessageDeathTest = ParamMessage;
@@ -263,7 +267,9 @@ TEST_F(ParamMessageDeathTest, RealMessagesCutShortEndTheProgram) {
   const std::string player_param = recorded_message(kPlayerParamLine);
   ASSERT_FALSE(server_param.empty());
   ASSERT_FALSE(player_param.empty());
-  const auto after = [&server_param](const std::string &text) { return server_param.find(text) + text.size(); };
+  const auto after = [&server_param](const std::string &text) {
+    return server_param.find(text) + text.size();
+  };
   const struct {
     const std::string &message;
     std::size_t length;
@@ -280,8 +286,8 @@ TEST_F(ParamMessageDeathTest, RealMessagesCutShortEndTheProgram) {
   };
   for (const auto &cut : cuts) {
     ASSERT_LT(cut.length, cut.message.size()) << cut.where;
-    EXPECT_EXIT(BaseOption::ParseParamMessage(ExactText(cut.message, cut.length).begin()), ExitedWithCode(1),
-                StrEq(FatalOutput(kSyntaxError)))
+    EXPECT_EXIT(BaseOption::ParseParamMessage(ExactText(cut.message, cut.length).begin()),
+                ExitedWithCode(1), StrEq(FatalOutput(kSyntaxError)))
         << cut.where;
   }
 }

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "config/client_params.h"
+#include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
-#include "config/parameter_test.h"
 #include "support/recorded_log.h"
 
 namespace {
@@ -32,8 +32,9 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
 
   std::set<std::string> keys;
   std::set<const void *> variables;
-  for (const BaseOption *table : {static_cast<BaseOption *>(&SP_OPTION), static_cast<BaseOption *>(&PP_OPTION),
-                                  static_cast<BaseOption *>(&CP_OPTION)}) {
+  for (const BaseOption *table :
+       {static_cast<BaseOption *>(&SP_OPTION), static_cast<BaseOption *>(&PP_OPTION),
+        static_cast<BaseOption *>(&CP_OPTION)}) {
     for (const option_t *row : rows_of(*table)) {
       EXPECT_TRUE(keys.insert(row->optname).second) << "key twice: " << row->optname;
       EXPECT_TRUE(variables.insert(row->vptr).second) << "variable twice: " << row->optname;
@@ -74,7 +75,8 @@ TEST_F(ParameterSets, OnlyThreeOnOffKeysDefaultToOn) {
   const std::set<std::string> on_by_default{"use_offside", "forbid_kick_off_offside", "send_log"};
   ForEachRow([&](const option_t &row) {
     if (row.vsize != V_ONOFF) return;
-    EXPECT_EQ(*static_cast<const int *>(row.vptr), on_by_default.count(row.optname) ? 1 : 0) << row.optname;
+    EXPECT_EQ(*static_cast<const int *>(row.vptr), on_by_default.count(row.optname) ? 1 : 0)
+        << row.optname;
   });
 }
 
@@ -83,9 +85,11 @@ TEST_F(ParameterSets, KnowEveryKeyTheServerSends) {
   BaseOption::CreateAllOptionTables();
   int messages = 0;
   for (const std::string &message : ReceivedTexts("Quorvex_1")) {
-    if (message.rfind("(server_param ", 0) != 0 && message.rfind("(player_param ", 0) != 0) continue;
+    if (message.rfind("(server_param ", 0) != 0 && message.rfind("(player_param ", 0) != 0)
+      continue;
     ++messages;
-    for (std::size_t open = message.find('(', 1); open != std::string::npos; open = message.find(")(", open)) {
+    for (std::size_t open = message.find('(', 1); open != std::string::npos;
+         open = message.find(")(", open)) {
       if (message[open] == ')') ++open;
       const std::size_t key_end = message.find(' ', open);
       const std::string key = message.substr(open + 1, key_end - open - 1);

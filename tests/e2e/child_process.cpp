@@ -86,10 +86,12 @@ bool ChildProcess::Start(const std::string &program, const std::vector<std::stri
   const int err = temporary_file(stderr_path_);
   FileActions actions;
   bool ready = out >= 0 && err >= 0 &&
-               posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+               posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY,
+                                                0) == 0 &&
                posix_spawn_file_actions_adddup2(actions.get(), out, STDOUT_FILENO) == 0 &&
                posix_spawn_file_actions_adddup2(actions.get(), err, STDERR_FILENO) == 0;
-  if (ready && !workdir.empty()) ready = posix_spawn_file_actions_addchdir_np(actions.get(), workdir.c_str()) == 0;
+  if (ready && !workdir.empty())
+    ready = posix_spawn_file_actions_addchdir_np(actions.get(), workdir.c_str()) == 0;
 
   std::vector<char *> argv;
   argv.push_back(const_cast<char *>(program.c_str()));
@@ -97,7 +99,9 @@ bool ChildProcess::Start(const std::string &program, const std::vector<std::stri
   argv.push_back(nullptr);
   const PristineSignals signals;
   pid_t pid = -1;
-  if (ready && posix_spawnp(&pid, program.c_str(), actions.get(), signals.get(), argv.data(), environ) == 0) pid_ = pid;
+  if (ready &&
+      posix_spawnp(&pid, program.c_str(), actions.get(), signals.get(), argv.data(), environ) == 0)
+    pid_ = pid;
 
   if (out >= 0) close(out);
   if (err >= 0) close(err);
@@ -130,9 +134,13 @@ void ChildProcess::Reap(int wait_status) {
   if (WIFSIGNALED(wait_status)) status_ = 128 + WTERMSIG(wait_status);
 }
 
-std::string ChildProcess::Stdout() const { return stdout_path_.empty() ? std::string() : file_text(stdout_path_); }
+std::string ChildProcess::Stdout() const {
+  return stdout_path_.empty() ? std::string() : file_text(stdout_path_);
+}
 
-std::string ChildProcess::Stderr() const { return stderr_path_.empty() ? std::string() : file_text(stderr_path_); }
+std::string ChildProcess::Stderr() const {
+  return stderr_path_.empty() ? std::string() : file_text(stderr_path_);
+}
 
 void ChildProcess::Signal(int sig) {
   if (pid_ > 0 && !reaped_) kill(pid_, sig);

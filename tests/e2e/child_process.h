@@ -19,7 +19,8 @@ class ChildProcess {
 
   // Runs program (searched in PATH when it has no slash) with args after its name, in
   // workdir when given; false when it cannot be started or this object already ran one.
-  bool Start(const std::string &program, const std::vector<std::string> &args, const std::string &workdir = {});
+  bool Start(const std::string &program, const std::vector<std::string> &args,
+             const std::string &workdir = {});
 
   // The exit status when the child ended within timeout_s (128 + signal after a death
   // by signal); on timeout the child is killed with SIGKILL and reaped, and nullopt is

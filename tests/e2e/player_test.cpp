@@ -16,13 +16,13 @@
 
 namespace {
 
-using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 using test_server::Port;
 using test_server::Received;
 using test_server::Scenario;
 using test_server::ScriptedServer;
 using test_server::Step;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 const std::string kPlayer = std::string(QUORVEX_BIN_DIR) + "/quorvex_player";
 const std::string kProbe = std::string(QUORVEX_BIN_DIR) + "/quorvex_probe_player";
@@ -173,7 +173,8 @@ TEST(PlayerRun, TakesAboutTwentyCyclesOfSilenceToEnd) {
   ASSERT_TRUE(server.WaitFor([&](const auto &) { return server.finished(); }, kRunTimeout));
   const auto start = std::chrono::steady_clock::now();
   const auto status = player.Wait(kRunTimeout);
-  const double silent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double silent =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(status, 0);
   // 20 x 10 ticks of 10 ms, give or take the machine's load.
   EXPECT_GT(silent, 1.8);
@@ -192,7 +193,8 @@ std::vector<FatalCase> FatalCases() {
     Scenario s = RecordedStart();
     s.reply = Scenario::Reply::Custom;
     s.custom_reply = "(error no_more_team_or_player_or_goalie)";
-    cases.push_back({"refused", s, "BasePlayer::SendInitializeMessage -> Can't get init massage !"});
+    cases.push_back(
+        {"refused", s, "BasePlayer::SendInitializeMessage -> Can't get init massage !"});
   }
   {
     Scenario s = RecordedStart();
@@ -212,7 +214,8 @@ std::vector<FatalCase> FatalCases() {
   {
     Scenario s = RecordedStart();
     s.handshake.resize(10);  // eight of the eighteen types never come
-    cases.push_back({"types missing", s, "BasePlayer::SendInitializeMessage -> Wait massage failed !"});
+    cases.push_back(
+        {"types missing", s, "BasePlayer::SendInitializeMessage -> Wait massage failed !"});
   }
   return cases;
 }
@@ -236,7 +239,8 @@ TEST(PlayerHandshake, NoReplyEndsThePlayerAfterAboutFiveSeconds) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(player.Start(kPlayer, Args(server)));
   EXPECT_EQ(player.Wait(kRunTimeout), 1);
-  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(waited, 4.5);
   EXPECT_LT(waited, 10.0);
   EXPECT_EQ(player.Stderr(),
@@ -294,8 +298,7 @@ TEST(PlayerSafety, IgnoresDatagramsFromAnyoneButTheServer) {
   Scenario scenario = RecordedStart();
   AddSteps(scenario, Cycles(1, 6));
   // A stranger on the same host claims a much later cycle and offers itself as the server.
-  scenario.steps[2].extras.push_back(
-      {40, test_server::SenseBody(500, "high", "normal", {}), true});
+  scenario.steps[2].extras.push_back({40, test_server::SenseBody(500, "high", "normal", {}), true});
   const Outcome run = RunToEnd(kProbe, scenario);
   ASSERT_EQ(run.status, 0) << run.error_output;
 
@@ -308,7 +311,8 @@ TEST(PlayerSafety, IgnoresDatagramsFromAnyoneButTheServer) {
 // A stretch of a real game as the server sent it: every sight, hear, fullstate and body
 // sense is read without harm and the player ends normally.
 TEST(PlayerRun, PlaysThroughRecordedTraffic) {
-  const Outcome run = RunToEnd(kPlayer, test_server::ReplayScenario(kRecording, 60), kRunTimeout + 6);
+  const Outcome run =
+      RunToEnd(kPlayer, test_server::ReplayScenario(kRecording, 60), kRunTimeout + 6);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.error_output, "");
   EXPECT_TRUE(run.finished);
@@ -322,9 +326,9 @@ TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {
   ASSERT_TRUE(server.Start());
   setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
   ChildProcess team;
-  ASSERT_TRUE(team.Start(std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
-                         {"-h", "127.0.0.1", "-p", std::to_string(server.port()), "-t", "Orly",
-                          "-n", "1"}));
+  ASSERT_TRUE(team.Start(
+      std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
+      {"-h", "127.0.0.1", "-p", std::to_string(server.port()), "-t", "Orly", "-n", "1"}));
   ASSERT_TRUE(server.WaitFor([](const auto &r) { return !r.empty(); }, kHandshakeTimeout));
   EXPECT_EQ(server.received().front().text, "(init Orly (version 8.05) (goalie))");
   team.Signal(SIGINT);

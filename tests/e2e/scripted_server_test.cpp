@@ -1,10 +1,11 @@
+#include "test_server/scripted_server.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "e2e/child_process.h"
-#include "test_server/scripted_server.h"
 
 namespace test_server {
 
@@ -62,7 +62,9 @@ std::vector<std::string> recorded_receipts(const std::string &name) {
   return texts;
 }
 
-bool starts_with(const std::string &text, const std::string &prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string &text, const std::string &prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
 
 struct Datagram {
   std::string text;  // without the trailing NUL
@@ -93,8 +95,8 @@ class UdpClient {
   bool SendTo(int port, const std::string &text, bool with_nul = true) const {
     const sockaddr_in address = loopback(port);
     const std::size_t length = text.size() + (with_nul ? 1 : 0);
-    return sendto(fd_, text.c_str(), length, 0, reinterpret_cast<const sockaddr *>(&address), sizeof address) ==
-           static_cast<ssize_t>(length);
+    return sendto(fd_, text.c_str(), length, 0, reinterpret_cast<const sockaddr *>(&address),
+                  sizeof address) == static_cast<ssize_t>(length);
   }
 
   std::optional<Datagram> Receive(double timeout_s) const {
@@ -103,11 +105,13 @@ class UdpClient {
     char buffer[65536];
     sockaddr_in from{};
     socklen_t from_length = sizeof from;
-    const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &from_length);
+    const ssize_t n =
+        recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &from_length);
     if (n < 0) return std::nullopt;
     const bool nul = n > 0 && buffer[n - 1] == '\0';
-    return Datagram{std::string(buffer, static_cast<std::size_t>(nul ? n - 1 : n)), nul, ntohs(from.sin_port),
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()};
+    return Datagram{
+        std::string(buffer, static_cast<std::size_t>(nul ? n - 1 : n)), nul, ntohs(from.sin_port),
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()};
   }
 
   // Everything that comes until kQuiet passes without a datagram.
@@ -141,7 +145,8 @@ std::vector<std::string> texts_of(const std::vector<Datagram> &datagrams) {
 // read the reply (when one is expected).
 class ScriptedServerTest : public ::testing::Test {
  protected:
-  void Connect(const Scenario &scenario, const std::string &announce = "(init Quorvex (version 8.05))") {
+  void Connect(const Scenario &scenario,
+               const std::string &announce = "(init Quorvex (version 8.05))") {
     server_.emplace(scenario);
     ASSERT_TRUE(server_->Start());
     ASSERT_TRUE(client_.ok());
@@ -162,7 +167,8 @@ TEST(RecordedHandshake, IsTheTwoParameterMessagesAndEighteenPlayerTypes) {
   EXPECT_TRUE(starts_with(handshake[0], "(server_param ("));
   EXPECT_TRUE(starts_with(handshake[1], "(player_param ("));
   for (int id = 0; id < 18; ++id) {
-    EXPECT_TRUE(starts_with(handshake[2 + id], "(player_type (id " + std::to_string(id) + ")")) << id;
+    EXPECT_TRUE(starts_with(handshake[2 + id], "(player_type (id " + std::to_string(id) + ")"))
+        << id;
   }
   EXPECT_TRUE(RecordedHandshake(log_path("no_such_log")).empty());
 }
@@ -187,7 +193,8 @@ TEST_F(ScriptedServerTest, RepliesFromItsOwnPortThenSendsTheWholeHandshakeInOrde
   const std::vector<Sent> sent = server_->sent();
   ASSERT_EQ(sent.size(), 21u);
   EXPECT_EQ(sent[0].text, reply_.text);
-  EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const Sent &s) { return s.port == Port::Player; }));
+  EXPECT_TRUE(
+      std::all_of(sent.begin(), sent.end(), [](const Sent &s) { return s.port == Port::Player; }));
   EXPECT_TRUE(server_->finished());  // no steps to send
 }
 
@@ -222,15 +229,27 @@ TEST_P(ServerReply, PrecedesTheHandshake) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ServerReply,
-    ::testing::Values(
-        ReplyCase{"Goalie", Scenario::Reply::Auto, "", "(init Quorvex (version 8.05) (goalie))",
-                  {"(init r 3 play_on)", "(server_param (x 1))"}},
-        ReplyCase{"Reconnect", Scenario::Reply::Auto, "", "(reconnect Quorvex 3)",
-                  {"(reconnect r play_on)", "(server_param (x 1))"}},
-        ReplyCase{"Custom", Scenario::Reply::Custom, "(error no_more_team_or_player_or_goalie)",
-                  "(init Quorvex (version 8.05))",
-                  {"(error no_more_team_or_player_or_goalie)", "(server_param (x 1))"}},
-        ReplyCase{"None", Scenario::Reply::None, "", "(init Quorvex (version 8.05))", {"(server_param (x 1))"}}),
+    ::testing::Values(ReplyCase{"Goalie",
+                                Scenario::Reply::Auto,
+                                "",
+                                "(init Quorvex (version 8.05) (goalie))",
+                                {"(init r 3 play_on)", "(server_param (x 1))"}},
+                      ReplyCase{"Reconnect",
+                                Scenario::Reply::Auto,
+                                "",
+                                "(reconnect Quorvex 3)",
+                                {"(reconnect r play_on)", "(server_param (x 1))"}},
+                      ReplyCase{
+                          "Custom",
+                          Scenario::Reply::Custom,
+                          "(error no_more_team_or_player_or_goalie)",
+                          "(init Quorvex (version 8.05))",
+                          {"(error no_more_team_or_player_or_goalie)", "(server_param (x 1))"}},
+                      ReplyCase{"None",
+                                Scenario::Reply::None,
+                                "",
+                                "(init Quorvex (version 8.05))",
+                                {"(server_param (x 1))"}}),
     [](const ::testing::TestParamInfo<ReplyCase> &info) { return std::string(info.param.name); });
 
 TEST(ScriptedServer, LeavesAnythingButAnAnnouncementUnansweredAndWaitsForOne) {
@@ -261,8 +280,9 @@ TEST_F(ScriptedServerTest, BodySensesComeEveryStepWithTheCountsAndViewOfTheComma
     senses.push_back(*sense);
     if (i == 1) {
       // Uncounted: the body-sense request and a command the server does not know.
-      for (const char *command : {"(dash 50)", "(kick 20 0)", "(say abc)", "(turn 10)", "(catch 0)",
-                                  "(turn_neck -5)", "(change_view wide)", "(sense_body)", "(point 1 1)"}) {
+      for (const char *command :
+           {"(dash 50)", "(kick 20 0)", "(say abc)", "(turn 10)", "(catch 0)", "(turn_neck -5)",
+            "(change_view wide)", "(sense_body)", "(point 1 1)"}) {
         ASSERT_TRUE(client_.SendTo(reply_.from_port, command));
       }
     }
@@ -301,8 +321,9 @@ TEST_F(ScriptedServerTest, ExtrasFollowTheirStepsSenseAndForeignOnesComeFromAThi
 
   const std::vector<Datagram> datagrams = client_.ReceiveUntilQuiet();
   ASSERT_EQ(texts_of(datagrams),
-            (std::vector<std::string>{SenseBody(1, "high", "normal", Counts{}), "(hear 1 referee play_on)",
-                                      "(see 1 ((b) 10 0))", "(hear 2 referee kick_off_l)",
+            (std::vector<std::string>{SenseBody(1, "high", "normal", Counts{}),
+                                      "(hear 1 referee play_on)", "(see 1 ((b) 10 0))",
+                                      "(hear 2 referee kick_off_l)",
                                       "(sense_body 3 (view_mode high normal))"}));
   const int player_port = reply_.from_port;
   const int foreign_port = datagrams[2].from_port;
@@ -318,8 +339,8 @@ TEST_F(ScriptedServerTest, ExtrasFollowTheirStepsSenseAndForeignOnesComeFromAThi
 
   std::vector<Port> ports;
   for (const Sent &sent : server_->sent()) ports.push_back(sent.port);
-  EXPECT_EQ(ports, (std::vector<Port>{Port::Player, Port::Player, Port::Player, Port::Foreign, Port::Player,
-                                      Port::Player}));
+  EXPECT_EQ(ports, (std::vector<Port>{Port::Player, Port::Player, Port::Player, Port::Foreign,
+                                      Port::Player, Port::Player}));
 }
 
 TEST_F(ScriptedServerTest, RecordsWhatItReceivesWithTheNulAndThePortReached) {
@@ -328,10 +349,12 @@ TEST_F(ScriptedServerTest, RecordsWhatItReceivesWithTheNulAndThePortReached) {
   ASSERT_TRUE(client_.SendTo(reply_.from_port, "(turn 5)", false));
   ASSERT_TRUE(client_.SendTo(reply_.from_port, "", false));
   // Datagrams to different sockets have no order between them: wait before switching.
-  ASSERT_TRUE(server_->WaitFor([](const std::vector<Received> &r) { return r.size() == 4; }, kPatience));
+  ASSERT_TRUE(
+      server_->WaitFor([](const std::vector<Received> &r) { return r.size() == 4; }, kPatience));
   ASSERT_TRUE(client_.SendTo(server_->port(), "(init Other (version 8.05))"));
 
-  ASSERT_TRUE(server_->WaitFor([](const std::vector<Received> &r) { return r.size() == 5; }, kPatience));
+  ASSERT_TRUE(
+      server_->WaitFor([](const std::vector<Received> &r) { return r.size() == 5; }, kPatience));
   const std::vector<Received> received = server_->received();
   struct Expected {
     std::string text;
@@ -367,10 +390,12 @@ TEST(ReplayScenario, RebuildsTheHandshakeAndOneStepPerRecordedBodySense) {
   const std::vector<std::string> receipts = recorded_receipts("Quorvex_1");
   ASSERT_FALSE(scenario.steps.empty());
   EXPECT_EQ(scenario.steps.size(), static_cast<std::size_t>(std::count_if(
-                                       receipts.begin(), receipts.end(),
-                                       [](const std::string &t) { return starts_with(t, "(sense_body "); })));
+                                       receipts.begin(), receipts.end(), [](const std::string &t) {
+                                         return starts_with(t, "(sense_body ");
+                                       })));
   for (const Step &step : scenario.steps) {
-    EXPECT_TRUE(starts_with(step.sense_text, "(sense_body " + std::to_string(step.cycle) + " (")) << step.cycle;
+    EXPECT_TRUE(starts_with(step.sense_text, "(sense_body " + std::to_string(step.cycle) + " ("))
+        << step.cycle;
     EXPECT_TRUE(step.send_sense);
     for (const test_server::Timed &extra : step.extras) {
       EXPECT_GE(extra.delay_ms, 0);
@@ -390,7 +415,8 @@ TEST_F(ScriptedServerTest, ReplayOfARecordedLogSendsTheRecordedTextsInOrder) {
   constexpr int kSteps = 8;
   const Scenario scenario = ReplayScenario(log_path("Quorvex_1"), kSteps);
   ASSERT_NO_FATAL_FAILURE(Connect(scenario, "(init Quorvex (version 8.05) (goalie))"));
-  ASSERT_TRUE(server_->WaitFor([&](const std::vector<Received> &) { return server_->finished(); }, 10 * kPatience));
+  ASSERT_TRUE(server_->WaitFor([&](const std::vector<Received> &) { return server_->finished(); },
+                               10 * kPatience));
 
   std::vector<std::string> expected = recorded_receipts("Quorvex_1");
   int senses = 0;
@@ -406,8 +432,9 @@ TEST_F(ScriptedServerTest, ReplayOfARecordedLogSendsTheRecordedTextsInOrder) {
 
 TEST(SenseBody, HasTheRecordedLayout) {
   const std::vector<std::string> quorvex = recorded_receipts("Quorvex_1");
-  const auto first_sense = std::find_if(quorvex.begin(), quorvex.end(),
-                                        [](const std::string &t) { return starts_with(t, "(sense_body "); });
+  const auto first_sense = std::find_if(quorvex.begin(), quorvex.end(), [](const std::string &t) {
+    return starts_with(t, "(sense_body ");
+  });
   ASSERT_NE(first_sense, quorvex.end());
   EXPECT_EQ(SenseBody(0, "high", "normal", Counts{}), *first_sense);
 
@@ -415,7 +442,8 @@ TEST(SenseBody, HasTheRecordedLayout) {
   Counts moved;
   moved.moves = 1;
   const std::vector<std::string> rival = recorded_receipts("Rival_3");
-  EXPECT_NE(std::find(rival.begin(), rival.end(), SenseBody(0, "high", "normal", moved)), rival.end());
+  EXPECT_NE(std::find(rival.begin(), rival.end(), SenseBody(0, "high", "normal", moved)),
+            rival.end());
 }
 
 struct ChildCase {

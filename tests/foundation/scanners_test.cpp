@@ -35,9 +35,15 @@ TEST(GetInt, ReadsIntegersAndStopsOnTheTerminator) {
     int value;
     const char *rest;
   } cases[] = {
-      {"view_width 12)", 12, ")"},     {"abc 7,", 7, ","},        {"-45 next", -45, " next"},
-      {"(init l 2 before", 2, " before"}, {"6000\n", 6000, "\n"}, {"17", 17, ""},
-      {"", 0, ""},                     {"no number", 0, ""},     {"0)", 0, ")"},
+      {"view_width 12)", 12, ")"},
+      {"abc 7,", 7, ","},
+      {"-45 next", -45, " next"},
+      {"(init l 2 before", 2, " before"},
+      {"6000\n", 6000, "\n"},
+      {"17", 17, ""},
+      {"", 0, ""},
+      {"no number", 0, ""},
+      {"0)", 0, ")"},
   };
   for (const auto &c : cases) {
     const Scanned got = scan(c.text, [](const char **p) { return get_int(p); });
@@ -59,10 +65,14 @@ TEST(GetFloat, ReadsRealsAndStopsOnTheTerminator) {
     float value;
     const char *rest;
   } cases[] = {
-      {"-12.5)", -12.5f, ")"},          {"1e-05)", 1e-05f, ")"},
-      {"3.)", 3.0f, ")"},               {".5 x", 0.5f, " x"},
-      {"(stamina 3999.5 1)", 3999.5f, " 1)"}, {"-1.31101e-06)", -1.31101e-06f, ")"},
-      {"2.5e+02,", 250.0f, ","},        {"x", 0.0f, ""},
+      {"-12.5)", -12.5f, ")"},
+      {"1e-05)", 1e-05f, ")"},
+      {"3.)", 3.0f, ")"},
+      {".5 x", 0.5f, " x"},
+      {"(stamina 3999.5 1)", 3999.5f, " 1)"},
+      {"-1.31101e-06)", -1.31101e-06f, ")"},
+      {"2.5e+02,", 250.0f, ","},
+      {"x", 0.0f, ""},
       {"0.05", 0.05f, ""},
   };
   for (const auto &c : cases) {
@@ -160,7 +170,8 @@ TEST(Scanners, ReadEveryNumberOfRecordedServerTraffic) {
   for (const std::string &message : traffic) {
     const ExactText exact(message);
     for (const char *p = exact.begin() + 1; p < exact.end(); ++p) {
-      const bool starts_number = (p[-1] == ' ' || p[-1] == '(') && (is_digit(*p) || *p == '-' || *p == '.');
+      const bool starts_number =
+          (p[-1] == ' ' || p[-1] == '(') && (is_digit(*p) || *p == '-' || *p == '.');
       if (!starts_number) continue;
       char *number_end = nullptr;
       const double expected = std::strtod(p, &number_end);
@@ -171,7 +182,8 @@ TEST(Scanners, ReadEveryNumberOfRecordedServerTraffic) {
       EXPECT_NEAR(get_float(&cursor), expected, 1e-5 * std::max(1.0, std::abs(expected))) << token;
       EXPECT_EQ(cursor, number_end) << token;
       cursor = p;
-      EXPECT_NEAR(get_double(&cursor), expected, 1e-12 * std::max(1.0, std::abs(expected))) << token;
+      EXPECT_NEAR(get_double(&cursor), expected, 1e-12 * std::max(1.0, std::abs(expected)))
+          << token;
       EXPECT_EQ(cursor, number_end) << token;
 
       const bool exponent = token.find('e') != std::string::npos;
@@ -210,10 +222,14 @@ std::vector<std::string> one_of_each_kind(const std::vector<std::string> &traffi
 TEST(Scanners, NeverReadPastTheEndOfTruncatedText) {
   using Scan = void (*)(const char **);
   const Scan scanners[] = {
-      [](const char **p) { get_int(p); },       [](const char **p) { get_float(p); },
-      [](const char **p) { get_double(p); },    [](const char **p) { get_bool(p); },
-      get_word,                                  get_next_word,
-      get_token,                                 advance_past_space,
+      [](const char **p) { get_int(p); },
+      [](const char **p) { get_float(p); },
+      [](const char **p) { get_double(p); },
+      [](const char **p) { get_bool(p); },
+      get_word,
+      get_next_word,
+      get_token,
+      advance_past_space,
       [](const char **p) { advance_to('(', p); },
   };
   ErrorCapture quiet;  // get_bool reports the odd numbers it meets

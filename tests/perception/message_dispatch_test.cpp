@@ -276,8 +276,8 @@ TEST_F(DispatchTest, NothingIsHeardBeforeTheFirstDecision) {
 }
 
 // The whole recorded game of every client, with the ticks of the clock after each body
-// sense and each sight: the agent's clock follows the server's cycles and the referee's calls leave the
-// game where it ended, one goal each.
+// sense and each sight: the agent's clock follows the server's cycles and the referee's calls leave
+// the game where it ended, one goal each.
 TEST_F(DispatchTest, FollowsEveryRecordedGameToItsEnd) {
   for (const std::string &name : RecordedClients()) {
     SCOPED_TRACE(name);

@@ -19,8 +19,8 @@ class ProbeBehaviour : public BaseBehaviour {
     Command &command = *BehaveAction;
     command.action_type = CMD_turn;
     command.action_time = now;
-    std::snprintf(command.action_command, sizeof command.action_command, "(turn %d %d %d)",
-                  now.t, now.s, player.InterruptsThisCycle);
+    std::snprintf(command.action_command, sizeof command.action_command, "(turn %d %d %d)", now.t,
+                  now.s, player.InterruptsThisCycle);
     command.turn_neck_type = CMD_turn_neck;
     command.turn_neck_time = now;
     std::snprintf(command.turn_neck_command, sizeof command.turn_neck_command, "(turn_neck 0)");

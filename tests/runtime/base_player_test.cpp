@@ -95,9 +95,8 @@ TEST_F(PlayerTest, ReportsMissedCyclesAndShortSteps) {
   ErrorCapture errors;
   player_.SenseAndTick(2, 4);  // four ticks only
   player_.SenseAndTick(4, 3);  // step 3 never came
-  EXPECT_THAT(errors.reports(),
-              ElementsAre("Missed a cycle??", "Only 4 interrupts last cycle",
-                          "Missed a cycle!!  (2 0)"));
+  EXPECT_THAT(errors.reports(), ElementsAre("Missed a cycle??", "Only 4 interrupts last cycle",
+                                            "Missed a cycle!!  (2 0)"));
   EXPECT_EQ(player_.behaviour->decisions, 3);
 }
 
@@ -129,9 +128,8 @@ TEST_F(PlayerTest, WithFastSightsWaitsForTheStepsSight) {
     Vwidth width;
     Vqual quality;
     bool decides;
-  } const changes[] = {{VW_Normal, VQ_High, true},
-                       {VW_Narrow, VQ_High, false},
-                       {VW_Narrow, VQ_Low, false}};
+  } const changes[] = {
+      {VW_Normal, VQ_High, true}, {VW_Narrow, VQ_High, false}, {VW_Narrow, VQ_Low, false}};
   int cycle = 2;
   for (const auto &change : changes) {
     TestPlayer player;
@@ -306,11 +304,11 @@ TEST_F(SendingTest, SendsEverySlotInOrderThenHandsTheRecordOver) {
   ErrorCapture errors;
   player_.SenseAndTick(5, 3);
 
-  EXPECT_THAT(Received(), ElementsAre(std::string("(kick 50.00 0.00)\0", 18),
-                                      std::string("(turn_neck 30.00)\0", 18),
-                                      std::string("(say hello)\0", 12),
-                                      std::string("(change_view wide high)\0", 24),
-                                      std::string("(sense_body)\0", 13)));
+  EXPECT_THAT(
+      Received(),
+      ElementsAre(std::string("(kick 50.00 0.00)\0", 18), std::string("(turn_neck 30.00)\0", 18),
+                  std::string("(say hello)\0", 12), std::string("(change_view wide high)\0", 24),
+                  std::string("(sense_body)\0", 13)));
   EXPECT_THAT(errors.reports(), ElementsAre("old turn_neck", "Sending sense_body"));
   EXPECT_EQ(player_.kicks, 2);
   EXPECT_EQ(player_.turn_necks, 2);

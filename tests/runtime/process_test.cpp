@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/msg.h>
 #include <sys/time.h>
 #include <unistd.h>

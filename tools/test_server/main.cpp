@@ -56,7 +56,8 @@ std::optional<Options> parse_options(int argc, char **argv) {
 }
 
 test_server::Scenario scenario_of(const Options &options) {
-  if (!options.replay.empty()) return test_server::ReplayScenario(options.replay, options.steps.value_or(INT_MAX));
+  if (!options.replay.empty())
+    return test_server::ReplayScenario(options.replay, options.steps.value_or(INT_MAX));
   test_server::Scenario scenario;
   scenario.handshake = test_server::RecordedHandshake(options.handshake);
   const int steps = options.steps.value_or(kDefaultSteps);
@@ -69,7 +70,8 @@ test_server::Scenario scenario_of(const Options &options) {
 int main(int argc, char **argv) {
   const std::optional<Options> options = parse_options(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: %s [-port N] [-handshake LOGFILE] [-replay LOGFILE] [-steps N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [-port N] [-handshake LOGFILE] [-replay LOGFILE] [-steps N]\n",
+                 argv[0]);
     return 2;
   }
   const test_server::Scenario scenario = scenario_of(*options);

@@ -52,7 +52,9 @@ std::vector<LogLine> read_received_lines(const std::string &path) {
 
 bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
-bool is_reply(const LogLine &line) { return starts_with(line.text, "(init") || starts_with(line.text, "(reconnect"); }
+bool is_reply(const LogLine &line) {
+  return starts_with(line.text, "(init") || starts_with(line.text, "(reconnect");
+}
 bool is_sense_body(const LogLine &line) { return starts_with(line.text, "(sense_body"); }
 
 // Where a recorded handshake lies in the recv lines: the reply, then up to the first body sense.
@@ -74,9 +76,10 @@ std::string command_word(const std::string &text) {
 }
 
 constexpr std::pair<const char *, int Counts::*> kCountedCommands[] = {
-    {"kick", &Counts::kicks},     {"dash", &Counts::dashes},          {"turn", &Counts::turns},
-    {"say", &Counts::says},       {"turn_neck", &Counts::turn_necks}, {"catch", &Counts::catches},
-    {"move", &Counts::moves},     {"change_view", &Counts::change_views},
+    {"kick", &Counts::kicks},           {"dash", &Counts::dashes},
+    {"turn", &Counts::turns},           {"say", &Counts::says},
+    {"turn_neck", &Counts::turn_necks}, {"catch", &Counts::catches},
+    {"move", &Counts::moves},           {"change_view", &Counts::change_views},
 };
 
 std::optional<sockaddr_in> loopback(int port) {
@@ -151,18 +154,21 @@ Scenario ReplayScenario(const std::string &log_path, int max_steps) {
     } else {
       const long delay = std::lround((line->seconds - sense_at) * 1000);
       scenario.steps.back().extras.push_back(
-          {static_cast<int>(std::clamp(delay, 0L, static_cast<long>(scenario.step_ms - 1))), line->text});
+          {static_cast<int>(std::clamp(delay, 0L, static_cast<long>(scenario.step_ms - 1))),
+           line->text});
     }
   }
   return scenario;
 }
 
-std::string SenseBody(int cycle, const std::string &quality, const std::string &width, const Counts &counts) {
+std::string SenseBody(int cycle, const std::string &quality, const std::string &width,
+                      const Counts &counts) {
   std::ostringstream text;
   text << "(sense_body " << cycle << " (view_mode " << quality << ' ' << width
-       << ") (stamina 8000 1) (speed 0 0) (head_angle 0) (kick " << counts.kicks << ") (dash " << counts.dashes
-       << ") (turn " << counts.turns << ") (say " << counts.says << ") (turn_neck " << counts.turn_necks
-       << ") (catch " << counts.catches << ") (move " << counts.moves << ") (change_view " << counts.change_views
+       << ") (stamina 8000 1) (speed 0 0) (head_angle 0) (kick " << counts.kicks << ") (dash "
+       << counts.dashes << ") (turn " << counts.turns << ") (say " << counts.says << ") (turn_neck "
+       << counts.turn_necks << ") (catch " << counts.catches << ") (move " << counts.moves
+       << ") (change_view " << counts.change_views
        << ") (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0))"
           " (tackle (expires 0) (count 0)))";
   return text.str();
@@ -213,7 +219,8 @@ void ScriptedServer::Impl::Run() {
   for (;;) {
     int timeout_ms = -1;
     if (player && next_event < events.size()) {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(events[next_event].at - Clock::now());
+      const auto wait =
+          std::chrono::ceil<std::chrono::milliseconds>(events[next_event].at - Clock::now());
       timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
     }
     pollfd fds[kPorts + 1];
@@ -225,7 +232,8 @@ void ScriptedServer::Impl::Run() {
       if (fds[i].revents & POLLIN) Drain(static_cast<Port>(i));
     }
     // Absolute deadlines: a late wake-up delays one datagram, not every later one.
-    while (next_event < events.size() && events[next_event].at <= Clock::now()) Fire(events[next_event++]);
+    while (next_event < events.size() && events[next_event].at <= Clock::now())
+      Fire(events[next_event++]);
     if (player && next_event == events.size()) finished = true;
   }
 }
@@ -235,8 +243,8 @@ void ScriptedServer::Impl::Drain(Port port) {
   for (;;) {
     sockaddr_in from{};
     socklen_t from_length = sizeof from;
-    const ssize_t n = recvfrom(sockets[static_cast<int>(port)], buffer.data(), buffer.size(), MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr *>(&from), &from_length);
+    const ssize_t n = recvfrom(sockets[static_cast<int>(port)], buffer.data(), buffer.size(),
+                               MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &from_length);
     if (n < 0) return;
     const bool nul = n > 0 && buffer[n - 1] == '\0';
     const std::string text(buffer.data(), static_cast<std::size_t>(nul ? n - 1 : n));
@@ -252,15 +260,12 @@ void ScriptedServer::Impl::Drain(Port port) {
 void ScriptedServer::Impl::Begin(const std::string &first, const sockaddr_in &from) {
   std::optional<std::string> reply;
   switch (scenario.reply) {
-    case Scenario::Reply::None:
-      break;
-    case Scenario::Reply::Custom:
-      reply = scenario.custom_reply;
-      break;
+    case Scenario::Reply::None: break;
+    case Scenario::Reply::Custom: reply = scenario.custom_reply; break;
     case Scenario::Reply::Auto:
       if (starts_with(first, "(init")) {
-        reply = "(init " + std::string(1, scenario.side) + ' ' + std::to_string(scenario.unum) + ' ' +
-                scenario.play_mode + ')';
+        reply = "(init " + std::string(1, scenario.side) + ' ' + std::to_string(scenario.unum) +
+                ' ' + scenario.play_mode + ')';
       } else if (starts_with(first, "(reconnect")) {
         reply = "(reconnect " + std::string(1, scenario.side) + ' ' + scenario.play_mode + ')';
       } else {
@@ -279,10 +284,12 @@ void ScriptedServer::Impl::Begin(const std::string &first, const sockaddr_in &fr
     if (scenario.steps[k].send_sense) events.push_back({sense_at, k, -1});
     const std::vector<Timed> &extras = scenario.steps[k].extras;
     for (std::size_t i = 0; i < extras.size(); ++i) {
-      events.push_back({sense_at + std::chrono::milliseconds(extras[i].delay_ms), k, static_cast<int>(i)});
+      events.push_back(
+          {sense_at + std::chrono::milliseconds(extras[i].delay_ms), k, static_cast<int>(i)});
     }
   }
-  std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.at < b.at; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Event &a, const Event &b) { return a.at < b.at; });
 }
 
 void ScriptedServer::Impl::Fire(const Event &event) {
@@ -315,7 +322,9 @@ void ScriptedServer::Impl::Count(const std::string &text) {
     std::istringstream arguments(text.substr(word.size() + 1));
     std::string width, quality;
     arguments >> width >> quality;
-    const auto strip = [](std::string &w) { w.erase(std::remove(w.begin(), w.end(), ')'), w.end()); };
+    const auto strip = [](std::string &w) {
+      w.erase(std::remove(w.begin(), w.end(), ')'), w.end());
+    };
     strip(width);
     strip(quality);
     if (!width.empty()) view_width = width;
@@ -334,7 +343,8 @@ void ScriptedServer::Impl::CloseAll() {
   }
 }
 
-ScriptedServer::ScriptedServer(Scenario scenario) : impl_(std::make_unique<Impl>(std::move(scenario))) {}
+ScriptedServer::ScriptedServer(Scenario scenario)
+    : impl_(std::make_unique<Impl>(std::move(scenario))) {}
 
 ScriptedServer::~ScriptedServer() { Stop(); }
 
@@ -379,7 +389,8 @@ std::vector<Sent> ScriptedServer::sent() const {
   return impl_->sent;
 }
 
-bool ScriptedServer::WaitFor(std::function<bool(const std::vector<Received> &)> done, double timeout_s) const {
+bool ScriptedServer::WaitFor(std::function<bool(const std::vector<Received> &)> done,
+                             double timeout_s) const {
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(timeout_s));
   for (;;) {

@@ -78,7 +78,8 @@ std::vector<std::string> RecordedHandshake(const std::string &log_path);
 Scenario ReplayScenario(const std::string &log_path, int max_steps);
 
 // A body sense in the real server's layout, at rest with full stamina.
-std::string SenseBody(int cycle, const std::string &quality, const std::string &width, const Counts &counts);
+std::string SenseBody(int cycle, const std::string &quality, const std::string &width,
+                      const Counts &counts);
 
 class ScriptedServer {
  public:
