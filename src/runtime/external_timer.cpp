@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "config/client_params.h"
+#include "config/server_params.h"
 #include "foundation/diagnostics.h"
 
 int MsgID = -1;
@@ -58,6 +59,16 @@ int SendMessage(MessageStruct &msg, int size) {
   const int error = errno;
   my_error(" Can't send message.errno=%d (%s)", error, errno_name(error));
   return -1;
+}
+
+void AnnounceToTimer(int interval_ms) {
+  MsgID = msgget(SP_port, 0666);
+  if (MsgID == -1) stop_with("player: Can't get the messge queue.\n");
+  MessageStruct announcement;
+  announcement.mtype = kPidMessageType;
+  announcement.PID[0] = getpid();
+  announcement.PID[1] = interval_ms;
+  if (SendMessage(announcement, kPidMessageBytes) != 0) stop_with("player: Can't send my PID.\n");
 }
 
 void INIT_TIMER() {

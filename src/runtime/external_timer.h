@@ -28,6 +28,10 @@ extern volatile int BREAKPOINT_FLAG;
 // blocking a signal handler. 0 on success (or when the timer is off), -1 on failure.
 int SendMessage(MessageStruct &msg, int size);
 
+// Tells the timer, through its queue keyed by the server port, our process id and the
+// tick interval; ends the program when the queue is missing or the send fails.
+void AnnounceToTimer(int interval_ms);
+
 // Reads the timer's process id from "PID.soccertimer"; ends the program when the file
 // cannot be read or holds no usable process id.
 void INIT_TIMER();

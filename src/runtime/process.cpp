@@ -1,11 +1,6 @@
 #include "runtime/process.h"
 
-#include <sys/msg.h>
 #include <sys/time.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "config/client_params.h"
 #include "config/hetro_player.h"
@@ -38,12 +33,6 @@ void install(int signal, void (*handler)(int), const sigset_t &blocked) {
 template <typename Callback>
 void for_each_client(Callback callback) {
   for (BaseClient *client = BaseClient::First; client; client = client->Next) callback(*client);
-}
-
-[[noreturn]] void stop_with(const char *line) {
-  std::fputs(line, stdout);
-  std::fflush(stdout);
-  std::exit(1);
 }
 
 }  // namespace
@@ -99,13 +88,7 @@ void set_timer() {
     setitimer(ITIMER_REAL, &timer, nullptr);
     return;
   }
-  MsgID = msgget(SP_port, 0666);
-  if (MsgID == -1) stop_with("player: Can't get the messge queue.\n");
-  MessageStruct announcement;
-  announcement.mtype = kPidMessageType;
-  announcement.PID[0] = getpid();
-  announcement.PID[1] = interval;
-  if (SendMessage(announcement, kPidMessageBytes) != 0) stop_with("player: Can't send my PID.\n");
+  AnnounceToTimer(interval);
 }
 
 int RunPlayerProcess(int argc, const char *const *argv, void (*create_players)()) {

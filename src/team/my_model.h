@@ -3,7 +3,4 @@
 #include "world/base_model.h"
 
 // The team's world model.
-class MyModel : public BaseModel {
- public:
-  void InitializeModel(BasePlayer *player) override { BaseModel::InitializeModel(player); }
-};
+class MyModel : public BaseModel {};

@@ -5,7 +5,6 @@
 // The team's player: one model, one behaviour.
 class MyPlayer : public BasePlayer {
  public:
-  void InitializePlayer() override { BasePlayer::InitializePlayer(); }
   void CreateModels() override;
   void CreateBehaviours() override;
   void ExecuteBehaviours() override;
