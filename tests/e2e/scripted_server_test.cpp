@@ -1,10 +1,6 @@
 #include "test_server/scripted_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +15,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "support/udp_endpoint.h"
 
 namespace test_server {
 
@@ -66,73 +63,7 @@ bool starts_with(const std::string &text, const std::string &prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-struct Datagram {
-  std::string text;  // without the trailing NUL
-  bool nul_terminated;
-  int from_port;
-  double at;  // seconds since the client was made
-};
-
-// The player's side of the wire, bare: one UDP socket on 127.0.0.1.
-class UdpClient {
- public:
-  UdpClient() : start_(std::chrono::steady_clock::now()) {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback(0);
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~UdpClient() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UdpClient(const UdpClient &) = delete;
-  UdpClient &operator=(const UdpClient &) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-
-  bool SendTo(int port, const std::string &text, bool with_nul = true) const {
-    const sockaddr_in address = loopback(port);
-    const std::size_t length = text.size() + (with_nul ? 1 : 0);
-    return sendto(fd_, text.c_str(), length, 0, reinterpret_cast<const sockaddr *>(&address),
-                  sizeof address) == static_cast<ssize_t>(length);
-  }
-
-  std::optional<Datagram> Receive(double timeout_s) const {
-    pollfd fds{fd_, POLLIN, 0};
-    if (poll(&fds, 1, static_cast<int>(timeout_s * 1000)) != 1) return std::nullopt;
-    char buffer[65536];
-    sockaddr_in from{};
-    socklen_t from_length = sizeof from;
-    const ssize_t n =
-        recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &from_length);
-    if (n < 0) return std::nullopt;
-    const bool nul = n > 0 && buffer[n - 1] == '\0';
-    return Datagram{
-        std::string(buffer, static_cast<std::size_t>(nul ? n - 1 : n)), nul, ntohs(from.sin_port),
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()};
-  }
-
-  // Everything that comes until kQuiet passes without a datagram.
-  std::vector<Datagram> ReceiveUntilQuiet() const {
-    std::vector<Datagram> datagrams;
-    while (const std::optional<Datagram> datagram = Receive(kQuiet)) datagrams.push_back(*datagram);
-    return datagrams;
-  }
-
- private:
-  static sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-  }
-
-  int fd_ = -1;
-  const std::chrono::steady_clock::time_point start_;
-};
+using Datagram = UdpEndpoint::Datagram;
 
 std::vector<std::string> texts_of(const std::vector<Datagram> &datagrams) {
   std::vector<std::string> texts;
@@ -157,7 +88,7 @@ class ScriptedServerTest : public ::testing::Test {
   }
 
   std::optional<ScriptedServer> server_;
-  UdpClient client_;
+  UdpEndpoint client_;
   Datagram reply_;
 };
 
@@ -183,7 +114,7 @@ TEST_F(ScriptedServerTest, RepliesFromItsOwnPortThenSendsTheWholeHandshakeInOrde
   EXPECT_EQ(reply_.text, "(init l 2 before_kick_off)");
   EXPECT_TRUE(reply_.nul_terminated);
   EXPECT_NE(reply_.from_port, server_->port());
-  const std::vector<Datagram> rest = client_.ReceiveUntilQuiet();
+  const std::vector<Datagram> rest = client_.ReceiveUntilQuiet(kQuiet);
   EXPECT_EQ(texts_of(rest), scenario.handshake);
   for (const Datagram &datagram : rest) {
     EXPECT_TRUE(datagram.nul_terminated) << datagram.text;
@@ -219,9 +150,9 @@ TEST_P(ServerReply, PrecedesTheHandshake) {
   scenario.handshake = {"(server_param (x 1))"};
   ScriptedServer server(scenario);
   ASSERT_TRUE(server.Start());
-  UdpClient client;
+  UdpEndpoint client;
   ASSERT_TRUE(client.SendTo(server.port(), c.announce));
-  const std::vector<Datagram> datagrams = client.ReceiveUntilQuiet();
+  const std::vector<Datagram> datagrams = client.ReceiveUntilQuiet(kQuiet);
   EXPECT_EQ(texts_of(datagrams), c.expected);
   const auto from_player_port = [&](const Datagram &d) { return d.from_port != server.port(); };
   EXPECT_TRUE(std::all_of(datagrams.begin(), datagrams.end(), from_player_port));
@@ -255,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScriptedServer, LeavesAnythingButAnAnnouncementUnansweredAndWaitsForOne) {
   ScriptedServer server(Scenario{});
   ASSERT_TRUE(server.Start());
-  UdpClient client;
+  UdpEndpoint client;
   ASSERT_TRUE(client.SendTo(server.port(), "(move 1 2)"));
   EXPECT_FALSE(client.Receive(kQuiet).has_value());
   ASSERT_TRUE(client.SendTo(server.port(), "(init Quorvex (version 8.05))"));
@@ -306,7 +237,7 @@ TEST_F(ScriptedServerTest, BodySensesComeEveryStepWithTheCountsAndViewOfTheComma
     EXPECT_GT(spacing, 0.5 * step_s) << i;
     EXPECT_LT(spacing, 1.5 * step_s) << i;
   }
-  EXPECT_TRUE(client_.ReceiveUntilQuiet().empty());
+  EXPECT_TRUE(client_.ReceiveUntilQuiet(kQuiet).empty());
   EXPECT_TRUE(server_->finished());
 }
 
@@ -319,7 +250,7 @@ TEST_F(ScriptedServerTest, ExtrasFollowTheirStepsSenseAndForeignOnesComeFromAThi
   };
   ASSERT_NO_FATAL_FAILURE(Connect(scenario));
 
-  const std::vector<Datagram> datagrams = client_.ReceiveUntilQuiet();
+  const std::vector<Datagram> datagrams = client_.ReceiveUntilQuiet(kQuiet);
   ASSERT_EQ(texts_of(datagrams),
             (std::vector<std::string>{SenseBody(1, "high", "normal", Counts{}),
                                       "(hear 1 referee play_on)", "(see 1 ((b) 10 0))",
@@ -425,7 +356,7 @@ TEST_F(ScriptedServerTest, ReplayOfARecordedLogSendsTheRecordedTextsInOrder) {
   });
   expected.erase(end, expected.end());
   std::vector<std::string> got{reply_.text};
-  const std::vector<std::string> rest = texts_of(client_.ReceiveUntilQuiet());
+  const std::vector<std::string> rest = texts_of(client_.ReceiveUntilQuiet(kQuiet));
   got.insert(got.end(), rest.begin(), rest.end());
   EXPECT_EQ(got, expected);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/error_capture.h"
-#include "runtime/udp_peer.h"
+#include "support/udp_endpoint.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class ClientTest : public ::testing::Test {
   }
 
   void (*previous_)(int) = nullptr;
-  UdpPeer well_known_;
-  UdpPeer per_player_;
+  UdpEndpoint well_known_;
+  UdpEndpoint per_player_;
   Client client_;
 };
 
@@ -76,36 +76,38 @@ TEST(BaseClientList, KeepsConstructionOrderAndUnlinks) {
 
 TEST_F(ClientTest, EveryDatagramCarriesItsTerminator) {
   ASSERT_EQ(client_.SendSocketMessage("(bye)"), 0);
-  const auto got = well_known_.Receive();
+  const auto got = well_known_.Receive(1.0);
   ASSERT_TRUE(got);
-  EXPECT_EQ(got->bytes, std::string("(bye)\0", 6));
+  EXPECT_EQ(got->text, "(bye)");
+  EXPECT_TRUE(got->nul_terminated);
 }
 
 TEST_F(ClientTest, AdoptsTheServersOwnPortFromItsReply) {
   ASSERT_EQ(client_.SendSocketMessage("(init Quorvex (version 8.05))"), 0);
-  const auto init = well_known_.Receive();
+  const auto init = well_known_.Receive(1.0);
   ASSERT_TRUE(init);
-  per_player_.SendTo(init->from_port, std::string("(init l 2 before_kick_off)\0", 28));
+  per_player_.SendTo(init->from_port, "(init l 2 before_kick_off)");
   ASSERT_EQ(ReceiveSoon(), 1);
   EXPECT_STREQ(client_.Recvbuf, "(init l 2 before_kick_off)");
 
   ASSERT_EQ(client_.SendSocketMessage("(dash 10.00)"), 0);
-  const auto dash = per_player_.Receive();
+  const auto dash = per_player_.Receive(1.0);
   ASSERT_TRUE(dash);
-  EXPECT_EQ(dash->bytes, std::string("(dash 10.00)\0", 13));
-  EXPECT_FALSE(well_known_.Receive(50));
+  EXPECT_EQ(dash->text, "(dash 10.00)");
+  EXPECT_TRUE(dash->nul_terminated);
+  EXPECT_FALSE(well_known_.Receive(0.05));
 }
 
 TEST_F(ClientTest, DropsDatagramsFromAnyOtherPortOnceTheServerSpoke) {
   client_.SendSocketMessage("(init Quorvex (version 8.05))");
-  const auto init = well_known_.Receive();
+  const auto init = well_known_.Receive(1.0);
   ASSERT_TRUE(init);
   per_player_.SendTo(init->from_port, "(init l 2 before_kick_off)");
   ASSERT_EQ(ReceiveSoon(), 1);
 
   // A stranger on the same host, then the server: the stranger is reported and skipped
   // within the same read, and the server keeps its port.
-  UdpPeer stranger;
+  UdpEndpoint stranger;
   ErrorCapture errors;
   stranger.SendTo(init->from_port, "(sense_body 500)");
   per_player_.SendTo(init->from_port, "(sense_body 7)");
@@ -116,20 +118,20 @@ TEST_F(ClientTest, DropsDatagramsFromAnyOtherPortOnceTheServerSpoke) {
   EXPECT_THAT(errors.reports()[0], HasSubstr("Dropped a datagram from 127.0.0.1:"));
 
   client_.SendSocketMessage("(turn 5.00)");
-  EXPECT_TRUE(per_player_.Receive());
-  EXPECT_FALSE(stranger.Receive(50));
+  EXPECT_TRUE(per_player_.Receive(1.0));
+  EXPECT_FALSE(stranger.Receive(0.05));
 }
 
 TEST_F(ClientTest, FullSizeDatagramIsTerminatedAndLongerOnesAreCut) {
   client_.SendSocketMessage("(init Quorvex (version 8.05))");
-  const auto init = well_known_.Receive();
+  const auto init = well_known_.Receive(1.0);
   ASSERT_TRUE(init);
   const std::string full(kMaxMessage, 'x');
-  per_player_.SendTo(init->from_port, full);
+  per_player_.SendTo(init->from_port, full, false);
   ASSERT_EQ(ReceiveSoon(), 1);
   EXPECT_EQ(std::string(client_.Recvbuf), full);
 
-  per_player_.SendTo(init->from_port, full + "yz");
+  per_player_.SendTo(init->from_port, full + "yz", false);
   ASSERT_EQ(ReceiveSoon(), 1);
   EXPECT_EQ(std::string(client_.Recvbuf), full);
 }
@@ -140,9 +142,9 @@ TEST_F(ClientTest, NothingWaitingAndEmptyDatagrams) {
   EXPECT_TRUE(errors.reports().empty());
 
   client_.SendSocketMessage("(init Quorvex (version 8.05))");
-  const auto init = well_known_.Receive();
+  const auto init = well_known_.Receive(1.0);
   ASSERT_TRUE(init);
-  per_player_.SendTo(init->from_port, "");
+  per_player_.SendTo(init->from_port, "", false);
   usleep(20000);
   EXPECT_EQ(client_.ReceiveSocketMessage(), 0);
   EXPECT_THAT(errors.reports(), ElementsAre("Received null message"));

@@ -12,7 +12,7 @@
 #include "config/server_params.h"
 #include "foundation/error_capture.h"
 #include "runtime/test_player.h"
-#include "runtime/udp_peer.h"
+#include "support/udp_endpoint.h"
 
 namespace {
 
@@ -272,12 +272,14 @@ class SendingTest : public PlayerTest {
   }
   std::vector<std::string> Received() {
     std::vector<std::string> texts;
-    while (const auto datagram = server_.Receive(100)) texts.push_back(datagram->bytes);
+    // As sent, terminator included.
+    while (const auto datagram = server_.Receive(0.1))
+      texts.push_back(datagram->text + std::string(datagram->nul_terminated ? 1 : 0, '\0'));
     return texts;
   }
 
   void (*previous_)(int) = nullptr;
-  UdpPeer server_;
+  UdpEndpoint server_;
 };
 
 TEST_F(SendingTest, SendsEverySlotInOrderThenHandsTheRecordOver) {
