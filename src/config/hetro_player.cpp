@@ -1,10 +1,8 @@
 #include "config/hetro_player.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <new>
 
 #include "config/player_type_params.h"
@@ -28,32 +26,11 @@ constexpr double HetroPlayer::*kMessageFields[] = {
     &HetroPlayer::kickable_margin,  &HetroPlayer::kick_rand,       &HetroPlayer::extra_stamina,
     &HetroPlayer::effort_max,       &HetroPlayer::effort_min,
 };
-constexpr std::size_t kMessageFieldCount = std::size(kMessageFields);
-
-struct TypeMessage {
-  int id;
-  std::array<double, kMessageFieldCount> values;
-};
 
 [[noreturn]] void syntax_error() { fatal_error("Parse_PlayerType -> syntax error !"); }
 
 double kickable_area_of(const HetroPlayer &type) {
   return SP_ball_size + type.kickable_margin + type.player_size;
-}
-
-// The whole message is read before anything is stored or compared, so that a message
-// cut short is a syntax error in both modes: the scanners stop at the end of the text,
-// where the closing ")" is missing. Numbers stand bare or inside named groups, as the
-// scanner skips to the next digit, "-" or ".".
-TypeMessage read_message(const char *msg) {
-  if (std::strncmp(msg, kHead, kHeadLength) != 0) syntax_error();
-  const char *cursor = msg + kHeadLength;
-  TypeMessage message{};
-  message.id = get_int(&cursor);
-  if (message.id < 0 || message.id >= PP_player_types || message.id >= HP_count) syntax_error();
-  for (double &value : message.values) value = get_double(&cursor);
-  if (*cursor != ')') syntax_error();
-  return message;
 }
 
 }  // namespace
@@ -84,18 +61,24 @@ void CreateHetroPlayers(int count) {
   HP_count = size;
 }
 
+// Numbers stand bare or inside named groups: the scanner skips to the next digit, "-" or
+// ".", and stops at the end of the text, where the closing ")" is then missing.
 void Parse_PlayerType(const char *msg) {
-  const TypeMessage message = read_message(msg);
-  HetroPlayer &type = HP[message.id];
-  if (ParseFirstTime == 1) {
-    for (std::size_t i = 0; i < kMessageFieldCount; ++i)
-      type.*kMessageFields[i] = message.values[i];
-    type.kickable_area = kickable_area_of(type);
-    return;
+  if (std::strncmp(msg, kHead, kHeadLength) != 0) syntax_error();
+  const char *cursor = msg + kHeadLength;
+  const int id = get_int(&cursor);
+  if (id < 0 || id >= PP_player_types || id >= HP_count) syntax_error();
+  HetroPlayer &type = HP[id];
+  const bool store = ParseFirstTime == 1;
+  for (double HetroPlayer::*field : kMessageFields) {
+    const double value = get_double(&cursor);
+    if (store) {
+      type.*field = value;
+    } else if (type.*field != value) {
+      // A later handshake in the same process must announce the types the first one stored.
+      fatal_error("P&C -> roznice !");
+    }
   }
-  // A later handshake in the same process must announce the types the first one stored.
-  const bool same = std::equal(
-      std::begin(kMessageFields), std::end(kMessageFields), message.values.begin(),
-      [&type](double HetroPlayer::*field, double value) { return type.*field == value; });
-  if (!same) fatal_error("P&C -> roznice !");
+  if (*cursor != ')') syntax_error();
+  if (store) type.kickable_area = kickable_area_of(type);
 }

@@ -177,9 +177,8 @@ void BasePlayer::Parse_Sense(Time time, const char *rest) {
 }
 
 void BasePlayer::Parse_Sound(Time time, char *rest) {
-  const char *sender = rest;
-  advance_past_space(&sender);
-  char *const from = rest + (sender - rest);
+  // The cursor stands on the blank after the cycle; the sender follows it.
+  char *const from = skip_chars(rest, 1);
 
   switch (*from) {
     case 'r': {

@@ -85,6 +85,7 @@ void INIT_TIMER() {
 }
 
 void SET_BREAKPOINT(int) {
+  if (!CP_external_timer) return;
   BREAKPOINT_FLAG = !BREAKPOINT_FLAG;
   install_breakpoint_handler();
 }

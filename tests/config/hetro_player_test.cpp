@@ -261,12 +261,18 @@ TEST_F(HetroPlayersDeathTest, FaultsAndDifferencesEndTheProgram) {
       {"cut before both parentheses", 18, 18, 1, real.substr(0, real.size() - 2), kSyntaxError},
       {"compare: a number differs", 7, 7, 0,
        "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.61)", kDifferent},
-      {"compare: cut short", 7, 7, 0, "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.",
-       kSyntaxError},
+      // Numbers are compared as they are read: a cut one that differs is a difference.
+      {"compare: cut inside a number", 7, 7, 0,
+       "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.", kDifferent},
+      {"compare: equal but not closed", 7, 7, 0,
+       "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 0.6", kSyntaxError},
   };
   for (const auto &c : cases) {
     PP_player_types = c.player_types;
     if (c.table > 0) CreateHetroPlayers(c.table);
+    // A later handshake compares with what the first one stored from the same text.
+    ParseFirstTime = 1;
+    if (c.first_time == 0) parse_type(kBareType);
     ParseFirstTime = c.first_time;
     EXPECT_EXIT(parse_type(c.message), ExitedWithCode(1), StrEq(FatalOutput(c.output))) << c.what;
     delete[] HP;

@@ -115,7 +115,14 @@ TEST_F(ExternalTimerTest, WithTheTimerOffNothingIsReadSentOrSignalled) {
   TIMER_ACTIVE = 0;
   RUN_TIMER();
   BREAKPOINT_FLAG = 1;
+  TIMER_ACTIVE = 1;
+  testing::internal::CaptureStdout();
   BREAKPOINT();
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(TIMER_ACTIVE, 1);
+  SET_BREAKPOINT(SIGUSR2);
+  EXPECT_EQ(BREAKPOINT_FLAG, 1);
   MessageStruct message;
   MsgID = -1;
   EXPECT_EQ(SendMessage(message, kPidMessageBytes), 0);
