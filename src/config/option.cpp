@@ -14,6 +14,7 @@
 #include "config/player_type_params.h"
 #include "config/server_params.h"
 #include "foundation/diagnostics.h"
+#include "foundation/instance_list.h"
 #include "foundation/scanners.h"
 
 BaseOption *BaseOption::First = nullptr;
@@ -42,14 +43,10 @@ void store_text(const option_t &row, const char *text, std::size_t length) {
   target[kept] = '\0';
 }
 
-BaseOption::BaseOption() : Prev(Last) {
-  (Last ? Last->Next : First) = this;
-  Last = this;
-}
+BaseOption::BaseOption() { append_instance(this, First, Last); }
 
 BaseOption::~BaseOption() {
-  (Prev ? Prev->Next : First) = Next;
-  (Next ? Next->Prev : Last) = Prev;
+  remove_instance(this, First, Last);
   delete[] OptionTabl;
 }
 
@@ -85,9 +82,7 @@ option_t *BaseOption::FindOption(const char *key, std::size_t length) {
 
 namespace {
 
-int clamp_to_int(long value) {
-  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
+int clamp_to_int(long value) { return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX)); }
 
 // The end of the word starting at word.
 const char *word_end(const char *word) {
@@ -131,14 +126,11 @@ void apply_config_line(char *line, const char *file, int number) {
       if (*value == '\0') illegal_line(file, number);
       store_text(*row, value, static_cast<std::size_t>(word_end(value) - value));
       break;
-    case V_BOOL:
-      store_int(*row, 1);
-      break;
+    case V_BOOL: store_int(*row, 1); break;
     case V_ONOFF:
       store_int(*row, *value == '\0' || std::string_view(value, word_end(value) - value) == "on");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -172,9 +164,7 @@ int apply_argument(const char *argument, const char *next) {
   if (!row) fatal_error("Unrecognized option : %s", argument);
 
   switch (row->vsize) {
-    case V_BOOL:
-      store_int(*row, 1);
-      return 0;
+    case V_BOOL: store_int(*row, 1); return 0;
     case V_ONOFF:
       // A following word that is not an option is the value; otherwise naming it means on.
       if (next && next[0] != '-') {
@@ -186,16 +176,13 @@ int apply_argument(const char *argument, const char *next) {
     case V_INT:
       store_int(*row, clamp_to_int(std::strtol(required_value(argument, next), nullptr, 10)));
       return 1;
-    case V_FLOAT:
-      store_real(*row, std::strtod(required_value(argument, next), nullptr));
-      return 1;
+    case V_FLOAT: store_real(*row, std::strtod(required_value(argument, next), nullptr)); return 1;
     case V_STRING: {
       const char *const text = required_value(argument, next);
       store_text(*row, text, std::strlen(text));
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "foundation/diagnostics.h"
+#include "foundation/instance_list.h"
 
 BaseClient *BaseClient::First = nullptr;
 BaseClient *BaseClient::Last = nullptr;
@@ -35,15 +36,9 @@ bool resolve_host(const char *host, in_addr *address) {
 
 }  // namespace
 
-BaseClient::BaseClient() : Prev(Last) {
-  (Last ? Last->Next : First) = this;
-  Last = this;
-}
+BaseClient::BaseClient() { append_instance(this, First, Last); }
 
-BaseClient::~BaseClient() {
-  (Prev ? Prev->Next : First) = Next;
-  (Next ? Next->Prev : Last) = Prev;
-}
+BaseClient::~BaseClient() { remove_instance(this, First, Last); }
 
 int BaseClient::InitSocketConnection(const char *host, int port) {
   Sock.socketfd = -1;

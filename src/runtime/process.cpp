@@ -95,10 +95,10 @@ int RunPlayerProcess(int argc, const char *const *argv, void (*create_players)()
   BaseOption::GetOptions(argc, argv);
   CreateHetroPlayers(PP_player_types);
 
-  sigset_t io;
-  sigemptyset(&io);
-  sigaddset(&io, SIGIO);
-  sigprocmask(SIG_BLOCK, &io, nullptr);
+  // Socket input waits, by polling, until the handshake is done and the handlers exist.
+  sigemptyset(&sigiomask);
+  sigaddset(&sigiomask, SIGIO);
+  sigprocmask(SIG_BLOCK, &sigiomask, nullptr);
 
   create_players();
   INIT_TIMER();
