@@ -234,9 +234,6 @@ void BasePlayer::Parse_Their_Coach_Sound(Time, const char *) {
   my_error("Parse_Their_Coach_Sound is not implemented !");
 }
 
-// Objects seen are read once the world model holds them.
-void BasePlayer::Parse_Sight(Time, const char *) {}
-
 // Teammates' say messages are read once the team's code for them exists.
 void BasePlayer::Parse_Player_Sound(Time, const char *, Time &, int &, int &) {}
 

@@ -66,6 +66,7 @@ void BasePlayer::InitializeField() {
 
   MyScore = MySide == 'l' ? SP_start_goal_l : SP_start_goal_r;
   TheirScore = MySide == 'l' ? SP_start_goal_r : SP_start_goal_l;
+  InitializeMarkers();
 }
 
 void BasePlayer::SendInitializeMessage() {
@@ -177,7 +178,13 @@ void BasePlayer::SendCommands() {
     switch (pending.action_type) {
       case CMD_dash: ++dashes; break;
       case CMD_turn: ++turns; break;
-      case CMD_kick: ++kicks; break;
+      case CMD_kick:
+        ++kicks;
+        std::for_each(ModelPtr, ModelPtr + NoModels, [this, &pending](BaseModel *model) {
+          model->GetBall()->set_past_kick(*model, pending.action_power, pending.action_angle,
+                                          CurrentTime);
+        });
+        break;
       default: break;
     }
   }
@@ -228,7 +235,13 @@ void BasePlayer::reset_stamina() {
 }
 
 void BasePlayer::ClearSeenInfo() {
-  std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *model) { model->ClearSeenInfo(); });
+  std::for_each(ModelPtr, ModelPtr + NoModels,
+                [](BaseModel *model) { model->ClearModelSeenInfo(); });
+  std::for_each(SeenMarker, SeenMarker + num_seen_markers,
+                [this](MarkerType m) { Marker[m].clear_seen(); });
+  num_seen_markers = 0;
+  ClosestMarker = No_Marker;
+  SeenLine = SL_No_Line;
 }
 
 void BasePlayer::RemoveAllPlayers() {

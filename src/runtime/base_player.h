@@ -7,6 +7,7 @@
 #include "foundation/vector.h"
 #include "runtime/base_client.h"
 #include "runtime/game_modes.h"
+#include "world/object.h"
 
 class BaseModel;
 class BaseBehaviour;
@@ -14,6 +15,7 @@ class BaseBehaviour;
 constexpr int kMaxModels = 10;
 constexpr int kMaxBehaviours = 10;
 constexpr int kTeamNameSize = 20;
+constexpr int kMaxSeenMarkers = 100;
 
 // One player in the game: its connection, the game state it follows (side, number, play
 // mode, score, the clock), what its body sensor reported, and its world models and
@@ -81,6 +83,26 @@ class BasePlayer : public BaseClient {
   float quantize_err_const = 0;
   float Tan_of_half_deg = 0;
 
+  // The landmarks, and what the sight being processed showed of them.
+  StationaryObject Marker[kMarkerCount];
+  StationaryObject Fieldline[kLineCount];
+  MarkerType SeenMarker[kMaxSeenMarkers] = {};
+  int num_seen_markers = 0;
+  MarkerType ClosestMarker = No_Marker;
+  float ClosestMarkerDist = 0;
+  SideLine SeenLine = SL_No_Line;
+  // Markers named from the agent's side: each always names the same point of its frame.
+  MarkerType RM_My_Goal = Goal_L;
+  MarkerType RM_Their_Goal = Goal_R;
+  MarkerType RM_LB_Flag = Flag_LT;
+  MarkerType RM_LC_Flag = Flag_CT;
+  MarkerType RM_LF_Flag = Flag_RT;
+  MarkerType RM_RB_Flag = Flag_LB;
+  MarkerType RM_RC_Flag = Flag_CB;
+  MarkerType RM_RF_Flag = Flag_RB;
+  MarkerType RM_My_PC_Flag = Flag_PLC;
+  MarkerType RM_Their_PC_Flag = Flag_PRC;
+
   BasePlayer();
   // Deletes the last action, the models and the behaviours.
   ~BasePlayer() override;
@@ -112,6 +134,37 @@ class BasePlayer : public BaseClient {
   void Parse_My_Coach_Sound(Time time, const char *content);
   void Parse_Their_Coach_Sound(Time time, const char *content);
   void Parse_Player_Sound(Time time, const char *text, Time &heard_time, int &first, int &second);
+  // One object of a sight each; the cursor ends after the object. FALSE when the object
+  // is malformed, which ends the sight.
+  Bool Parse_Sight_Flag(Time time, const char *&p);
+  Bool Parse_Sight_Line(Time time, const char *&p);
+  Bool Parse_Sight_Ball(Time time, const char *&p);
+  Bool Parse_Sight_Player(Time time, const char *&p);
+
+  // What a sight or a teammate's report shows, delivered to every model.
+  void SeeMarker(MarkerType m, float dist, AngleDeg ang, Time time);
+  void SeeLine(SideLine l, float dist, AngleDeg ang, Time time);
+  void SeeLine(SideLine l, AngleDeg ang, Time time);
+  void SeeBall(AngleDeg ang, Time time);
+  void SeeBall(float dist, AngleDeg ang, Time time);
+  void SeeBall(float dist, AngleDeg ang, float distch, float dirch, Time time);
+  void SeePlayer(char side, Unum num, float dist, AngleDeg ang, float distch, float dirch,
+                 AngleDeg body_ang, AngleDeg neck_ang, Time time);
+  void SeePlayer(char side, Unum num, AngleDeg ang, Time time);
+  void SeePlayer(char side, Unum num, float dist, AngleDeg ang, Time time);
+  void SeePlayer(char side, float dist, AngleDeg ang, Time time);
+  void SeePlayer(float dist, AngleDeg ang, Time time);
+  void SeePlayer(char side, AngleDeg ang, Time time);
+  void SeePlayer(AngleDeg ang, Time time);
+  void HearBall(float x, float y, float conf, float dist, Time time);
+  void HearBall(float x, float y, float pconf, float dx, float dy, float vconf, float dist,
+                Time time);
+  void HearPlayer(char side, Unum num, float x, float y, float conf, float dist, Time time);
+  void HearPlayer(char side, Unum num, float x, float y, float pconf, float dx, float dy,
+                  float vconf, float dist, Time time);
+  void HearPlayer(char side, Unum num, float x, float y, float pconf, float dx, float dy,
+                  float vconf, AngleDeg bang, float bconf, AngleDeg nang, float nconf, float dist,
+                  Time time);
 
   void SetPlayMode(Pmode mode);
   Time update_time(int t);
@@ -155,8 +208,10 @@ class BasePlayer : public BaseClient {
   static void RemoveAllPlayers();
 
  protected:
-  // The field's fixed areas and spots, and the side-dependent score.
+  // The field's fixed areas and spots, the side-dependent score, and the landmarks.
   void InitializeField();
+  // The marker and line tables and the side-relative names, once the side is known.
+  void InitializeMarkers();
 
  private:
   // The server's count of one command kind against our own; on a difference our count

@@ -6,6 +6,7 @@
 #include "config/server_params.h"
 #include "foundation/diagnostics.h"
 #include "runtime/base_player.h"
+#include "world/base_model.h"
 
 Time BasePlayer::update_time(int t) {
   LastTime = CurrentTime;
@@ -68,8 +69,13 @@ void BasePlayer::SetMySensedInfo(float st, float e, float sp, float ha, int k, i
 
   // A count that differs from ours means the server did not execute the last command.
   prev_kicks = std::exchange(last_kicks, k);
-  if (ResyncCount(k, kicks, "Server missed a kick at time %d (%d %d)"))
+  if (ResyncCount(k, kicks, "Server missed a kick at time %d (%d %d)")) {
     LastAction->action_type = CMD_none;
+    const Time kick_time = LastAction->action_time;
+    std::for_each(ModelPtr, ModelPtr + NoModels, [kick_time](BaseModel *model) {
+      model->GetBall()->forget_past_kick(*model, kick_time);
+    });
+  }
   prev_dashes = std::exchange(last_dashes, d);
   if (ResyncCount(d, dashes, "Server missed a dash at time %d (%d %d)"))
     LastAction->action_type = CMD_none;

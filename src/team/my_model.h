@@ -2,5 +2,6 @@
 
 #include "world/base_model.h"
 
-// The team's world model.
+// The team's world model. A team that needs its own kinds of ball or player object
+// overrides CreateBallObject and CreatePlayersObject here.
 class MyModel : public BaseModel {};

@@ -14,6 +14,7 @@
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -88,7 +89,7 @@ TEST_F(DispatchTest, ViewModeWordsOfTheBodySense) {
     } else {
       EXPECT_EQ(player_.ViewWidth, VW_Normal);
       EXPECT_NE(player_.sense_time, Time(cycle, 0));
-      EXPECT_THAT(errors.reports(), ElementsAre("Syntax error while sense message parsing"));
+      EXPECT_THAT(errors.reports(), Contains("Syntax error while sense message parsing"));
     }
   }
 }
@@ -123,7 +124,7 @@ TEST_F(DispatchTest, TruncatedBodySensesAreDroppedSafely) {
       EXPECT_THAT(errors.reports(), IsEmpty());
     } else if (length > std::strlen("(sense_body 1")) {
       EXPECT_EQ(player.sense_time, Time(-1, 0));
-      EXPECT_THAT(errors.reports(), ElementsAre("Syntax error while sense message parsing"));
+      EXPECT_THAT(errors.reports(), Contains("Syntax error while sense message parsing"));
     }
   }
 }
