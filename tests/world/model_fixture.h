@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "config/parameter_test.h"
+#include "runtime/test_player.h"
+#include "runtime/base_player.h"
+#include "world/base_model.h"
+
+// A player on the given side with one model, its field set up, its clock at a running
+// cycle; parameters are restored after each test.
+class ModelTest : public ParameterTest {
+ protected:
+  void SetUp() override {
+    ParameterTest::SetUp();
+    player_ = std::make_unique<TestPlayer>();
+    player_->ReadInitReply("(init l 2 play_on)");
+    player_->SetUpField();
+    AtCycle(10);
+  }
+  void TearDown() override {
+    player_.reset();
+    ParameterTest::TearDown();
+  }
+
+  TestPlayer &player() { return *player_; }
+  BaseModel &model() { return *player_->ModelPtr[0]; }
+
+  // Starts cycle t on a running clock, as a body sense would, without updating the model.
+  void AtCycle(int t) {
+    player_->LastTime = player_->CurrentTime;
+    player_->CurrentTime = Time(t, 0);
+  }
+
+  // The agent knows exactly where it stands and how it faces, as of now.
+  void Localise(Vector pos, AngleDeg body, AngleDeg neck_rel = 0) {
+    model().SetMyPos(pos, player_->CurrentTime);
+    model().SetMyVel(Vector(), player_->CurrentTime);
+    model().SetMyBodyAng(body);
+    model().SetMyNeckRelAng(neck_rel);
+    model().Players[0].update_self(model());
+  }
+
+  // The body sensor's report for the current step.
+  void Sense(float speed = 0, AngleDeg neck_rel = 0, float stamina = 8000, float effort = 1) {
+    player_->SetMySensedInfo(stamina, effort, speed, neck_rel, player_->kicks, player_->dashes,
+                             player_->turns, player_->says, player_->turn_necks,
+                             player_->CurrentTime);
+  }
+
+  // The current step's sight has been parsed.
+  void MarkSight() {
+    player_->LastSightInterval = player_->CurrentTime - player_->LastSightTime;
+    player_->LastSightTime = player_->CurrentTime;
+    player_->NewSight = TRUE;
+  }
+
+  std::unique_ptr<TestPlayer> player_;
+};
