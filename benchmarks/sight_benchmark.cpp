@@ -45,9 +45,8 @@ Traffic load(const std::string &name) {
 void replay(Traffic &traffic, std::vector<double> &sight_us) {
   std::snprintf(MyTeamName, sizeof MyTeamName, "%s", traffic.team.c_str());
   TestPlayer player;
-  player.ReadInitReply(traffic.init_reply.c_str());
   BaseOption::ParseParamMessage(traffic.server_param.c_str());
-  player.SetUpField();
+  player.Join(traffic.init_reply.c_str());
   for (std::vector<char> &message : traffic.messages) {
     const bool sight = message[1] == 's' && message[2] == 'e';
     const Time before = player.LastSightTime;

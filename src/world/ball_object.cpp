@@ -21,8 +21,10 @@ void BallObject::Initialize(float max, float min_valid, float c_decay, float m_d
 }
 
 Bool BallObject::kickable(const BaseModel &model, float buffer) const {
-  return Bool(pos_valid() && model.MyConf() &&
-              get_dist(model) <= model.MyPlayerType().kickable_area - buffer);
+  // Compared at the distance's own precision, so a ball measured at exactly the area's
+  // edge is kickable.
+  const auto area = static_cast<float>(model.MyPlayerType().kickable_area);
+  return Bool(pos_valid() && model.MyConf() && get_dist(model) <= area - buffer);
 }
 
 Bool BallObject::catchable(const BaseModel &model) const {
@@ -192,7 +194,8 @@ void BallObject::estimate_vel_from_positions(const BaseModel &model, Time time, 
   // The agent's own kicks since the previous sighting, newest first, each slot once.
   Vector kicks;
   int slot = previous_kick_slot(past_kick_idx);
-  for (int visited = 0; visited < kPastKicks && past_kicks[slot].time >= prev_time; ++visited) {
+  int visited = 0;
+  for (; visited < kPastKicks && past_kicks[slot].time >= prev_time; ++visited) {
     if (past_kicks[slot].time > time)
       my_error("Postion Based Vel Estimate: Already have a future kick???");
     kicks +=
@@ -205,13 +208,17 @@ void BallObject::estimate_vel_from_positions(const BaseModel &model, Time time, 
   const Vector base = corrected ? prev_pos + model.sight_position_correction : prev_pos;
   const Vector v = ((gpos - base) - kicks) / SumGeomSeries(1, motion_decay, time - prev_time);
 
-  // From the velocity at the previous sighting to now, kick by kick.
+  // From the velocity at the previous sighting to now, kick by kick, oldest first. The
+  // kicks replayed are exactly those walked over: with all seven slots in range the oldest
+  // one is the write slot itself.
   gvel = v;
   int next = next_kick_slot(slot);
+  int unreplayed = visited;
   for (Time t = prev_time; t < time; advance_towards(t, time)) {
-    if (next != past_kick_idx && past_kicks[next].time == t) {
+    if (unreplayed > 0 && past_kicks[next].time == t) {
       gvel += past_kicks[next].kick_effect;
       next = next_kick_slot(next);
+      --unreplayed;
     }
     gvel *= motion_decay;
   }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180;
 constexpr float kSpeedReportMargin = 0.1f;
 
 }  // namespace
@@ -127,9 +126,10 @@ void MobileObject::update_seen(const BaseModel &model, Time time) {
     gconf = max_conf;
   }
   if (seen_moving) {
-    // The change rates are the relative velocity along and across the line of sight.
-    const Vector u = Polar2Vector(1, ang_from_neck);
-    const float across = dirch * kRadiansPerDegree * dist;
+    // The change rates are the relative velocity along and across the line of sight; an
+    // object at distance 0 has no line of sight, so only the agent's own motion remains.
+    const Vector u = Polar2Vector(dist, ang_from_neck).Normalize();
+    const float across = Deg2Rad(dirch) * dist;
     const Vector relative(distch * u.x - across * u.y, distch * u.y + across * u.x);
     gvel = model.MyVel() + relative.rotate(model.MyNeckGlobalAng());
     gvtime = time;

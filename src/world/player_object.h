@@ -68,6 +68,7 @@ class PlayerObject : public MobileObject {
   // Copies the model's self state (element 0 of the model's players).
   void update_self(const BaseModel &model);
   void update_seen_body_and_neck_angs(const BaseModel &model, Time time);
+  using MobileObject::update_estimate;
   // Decays the direction confidences up to time.
   void update_estimate(Time time);
 };

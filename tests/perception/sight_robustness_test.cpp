@@ -78,17 +78,14 @@ std::string bookkeeping_fault(const BaseModel &model) {
   return {};
 }
 
-// One recorded client: its team and side, set before the model is made, as the
-// handshake does it; every sight goes through the dispatcher in a new step.
+// One recorded client: its team and side as the handshake gives them; every sight goes
+// through the dispatcher in a new step.
 class RecordedClient {
  public:
   explicit RecordedClient(const std::string &client) {
     const bool rival = starts_with(client, "Rival");
     std::snprintf(MyTeamName, sizeof MyTeamName, "%s", rival ? "Rival" : "Quorvex");
-    player_.ReadInitReply(rival ? "(init r 2 play_on)" : "(init l 2 play_on)");
-    delete player_.ModelPtr[0];
-    (new BaseModel)->InitializeModel(&player_);
-    player_.SetUpField();
+    player_.Join(rival ? "(init r 2 play_on)" : "(init l 2 play_on)");
     player_.SenseAndTick(1, 3);
     // Localised from the start, so the sightings without a number are matched too.
     model().SetMyPos(Vector(rival ? 10.0f : -10.0f, 0), player_.CurrentTime);

@@ -73,8 +73,7 @@ class SightTest : public ParameterTest {
   // A fresh player on the given side with its landmarks set up.
   void StartAs(char side) {
     player_ = std::make_unique<TestPlayer>();
-    player_->ReadInitReply((std::string("(init ") + side + " 2 play_on)").c_str());
-    player_->SetUpField();
+    player_->Join((std::string("(init ") + side + " 2 play_on)").c_str());
     player_->CurrentTime = kNow;
   }
 

@@ -33,6 +33,15 @@ class TestPlayer : public BasePlayer {
 
   void SetUpField() { InitializeField(); }
 
+  // As a real player after the handshake: the reply's side and number, the models' own
+  // player objects made from them, and the field.
+  Bool Join(const char *reply) {
+    if (!ReadInitReply(reply)) return FALSE;
+    for (int i = 0; i < NoModels; ++i) ModelPtr[i]->Players[0].InitializeSelf(*ModelPtr[i]);
+    InitializeField();
+    return TRUE;
+  }
+
   // A body sense at cycle t followed by n ticks of the clock.
   void SenseAndTick(int t, int ticks) {
     update_time(t);

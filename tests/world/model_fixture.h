@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "config/parameter_test.h"
-#include "runtime/test_player.h"
 #include "runtime/base_player.h"
+#include "runtime/test_player.h"
 #include "world/base_model.h"
 
 // A player on the given side with one model, its field set up, its clock at a running
@@ -16,8 +16,7 @@ class ModelTest : public ParameterTest {
   void SetUp() override {
     ParameterTest::SetUp();
     player_ = std::make_unique<TestPlayer>();
-    player_->ReadInitReply("(init l 2 play_on)");
-    player_->SetUpField();
+    player_->Join("(init l 2 play_on)");
     AtCycle(10);
   }
   void TearDown() override {

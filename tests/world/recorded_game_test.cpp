@@ -39,10 +39,9 @@ void replay_client(const std::string &name,
   const std::string team = name.substr(0, name.find('_'));
   std::snprintf(MyTeamName, sizeof MyTeamName, "%s", team.c_str());
   TestPlayer player;
-  ASSERT_EQ(player.ReadInitReply(received[0].c_str()), TRUE);
   ASSERT_TRUE(starts_with(received[1], "(server_param"));
   BaseOption::ParseParamMessage(received[1].c_str());
-  player.SetUpField();
+  ASSERT_EQ(player.Join(received[0].c_str()), TRUE);
   for (std::size_t i = 2; i < received.size(); ++i) {
     const std::string &text = received[i];
     const bool sense = starts_with(text, "(sense_body");
@@ -116,14 +115,14 @@ TEST_F(RecordedGameTest, LocalisesFromEverySightWithALineAndAMarker) {
       if (!starts_with(text, "(see") || !localised_by_this_sight(player, &counted)) return;
       const ShowTruth *truth = TruthAt(text);
       if (!truth) return;
-      const Vector real = in_agent_frame(truth->players.at({player.MySide, player.MyNumber}),
-                                         player.MySide);
+      const Vector real =
+          in_agent_frame(truth->players.at({player.MySide, player.MyNumber}), player.MySide);
       errors.push_back(player.ModelPtr[0]->pos.dist(real));
     });
     ASSERT_GE(errors.size(), 20u);
     const float worst = *std::max_element(errors.begin(), errors.end());
-    std::cout << name << ": " << errors.size() << " localisations, median error "
-              << median(errors) << " m, largest " << worst << " m\n";
+    std::cout << name << ": " << errors.size() << " localisations, median error " << median(errors)
+              << " m, largest " << worst << " m\n";
     EXPECT_LE(median(errors), 0.3f);
     EXPECT_LE(worst, 1.5f);
   }
@@ -190,13 +189,13 @@ TEST_F(RecordedGameTest, BookkeepingHoldsAfterEveryMessage) {
           << text;
       ASSERT_LE(model.num_my_players, 11) << text;
       ASSERT_LE(model.num_their_players, 11) << text;
-      for (const auto &[list, count] :
-           {std::pair{model.MyPlayers, model.num_my_players},
-            std::pair{model.TheirPlayers, model.num_their_players}}) {
+      for (const auto &[list, count] : {std::pair{model.MyPlayers, model.num_my_players},
+                                        std::pair{model.TheirPlayers, model.num_their_players}}) {
         std::set<int> numbers;
         for (int i = 0; i < count; ++i) {
           if (list[i]->unum == 0) continue;
-          ASSERT_TRUE(numbers.insert(list[i]->unum).second) << "number " << list[i]->unum << " twice after " << text;
+          ASSERT_TRUE(numbers.insert(list[i]->unum).second)
+              << "number " << list[i]->unum << " twice after " << text;
         }
       }
     });
