@@ -6,3 +6,5 @@ enum Bool { FALSE = 0, TRUE = 1 };
 
 // A uniform number, 1 to 11; 0 stands for "none".
 using Unum = int;
+constexpr Unum kFirstUnum = 1;
+constexpr Unum kLastUnum = 11;

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr Unum kFirstUnum = 1;
-constexpr Unum kLastUnum = 11;
-
 // A marker named from the agent's side and the marker it names on each side of the field.
 struct SideRelativeName {
   MarkerType BasePlayer::*field;

@@ -19,8 +19,6 @@ namespace {
 constexpr int kMaxNameWords = 4;      // (f t l 50)
 constexpr int kMaxFlagNumbers = 4;    // distance, direction and their rates of change
 constexpr int kMaxPlayerNumbers = 6;  // and the body and neck directions
-constexpr Unum kFirstUnum = 1;
-constexpr Unum kLastUnum = 11;
 
 // An object's name by the first character of each word: (f t l 50) is "ftl5". Of a
 // distance in a flag's name only its first digit counts.

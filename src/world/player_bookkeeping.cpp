@@ -272,7 +272,7 @@ void BaseModel::CleanAllPlayers() {
 
 Bool BaseModel::reset_duplicates(PlayerObject *const *list, int count, int first, Bool check_me,
                                  const char *unknown_report, const char *pair_report) {
-  PlayerObject *by_number[kTeamSize + 1] = {};
+  PlayerObject *by_number[kLastUnum + 1] = {};
   bool found = false;
   for (int i = first; i < count; ++i) {
     PlayerObject *const player = list[i];
@@ -286,7 +286,7 @@ Bool BaseModel::reset_duplicates(PlayerObject *const *list, int count, int first
       found = true;
       continue;
     }
-    if (player->unum < 1 || player->unum > kTeamSize) continue;
+    if (player->unum < kFirstUnum || player->unum > kLastUnum) continue;
     PlayerObject *&kept = by_number[player->unum];
     if (!kept) {
       kept = player;

@@ -123,7 +123,7 @@ PlayerObject *BaseModel::ClosestPlayerObjectTo(char side, Vector p, Bool include
 Unum BaseModel::ClosestTeammateTo(Vector p, Bool include_me) const {
   Unum best = 0;
   float best_d2 = kFarAwayNumber2;
-  for (Unum num = 1; num <= kTeamSize; ++num) {
+  for (Unum num = kFirstUnum; num <= kLastUnum; ++num) {
     if (num == PlayerPtr->MyNumber && !include_me) continue;
     if (!TeammatePositionValid(num)) continue;
     const float d2 = TeammateAbsolutePosition(num).dist2(p);
@@ -138,7 +138,7 @@ Unum BaseModel::ClosestTeammateTo(Vector p, Bool include_me) const {
 Unum BaseModel::ClosestOpponentTo(Vector p) const {
   Unum best = 0;
   float best_d2 = kFarAwayNumber2;
-  for (Unum num = 1; num <= kTeamSize; ++num) {
+  for (Unum num = kFirstUnum; num <= kLastUnum; ++num) {
     if (!OpponentPositionValid(num)) continue;
     const float d2 = OpponentAbsolutePosition(num).dist2(p);
     if (d2 < best_d2) {

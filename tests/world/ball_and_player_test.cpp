@@ -21,13 +21,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr float kTol = 1e-4f;
-
-void expect_near(Vector actual, Vector expected, float tol = kTol) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-}
-
 // A kick of the agent's at cycle, adding effect along +x to the ball (the body faces +x).
 void record_kick(BallObject &ball, const BaseModel &model, int cycle, float effect) {
   ball.ektime = Time(cycle, 0);

@@ -20,13 +20,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::IsEmpty;
 
-constexpr float kTol = 1e-4f;
-
-void expect_near(Vector actual, Vector expected, const std::string &what = "") {
-  EXPECT_NEAR(actual.x, expected.x, kTol) << what;
-  EXPECT_NEAR(actual.y, expected.y, kTol) << what;
-}
-
 // A model test with a two-entry player-type table of its own, so a test can give the
 // agent a type of its own and nothing leaks into the table other tests use.
 class BaseModelTest : public ModelTest {

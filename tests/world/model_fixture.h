@@ -3,11 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "config/parameter_test.h"
 #include "runtime/base_player.h"
 #include "runtime/test_player.h"
 #include "world/base_model.h"
+
+constexpr float kTol = 1e-4f;
+
+// Both components within tol; what names the case in a failure.
+inline void expect_near(Vector actual, Vector expected, float tol = kTol,
+                        const std::string &what = "") {
+  EXPECT_NEAR(actual.x, expected.x, tol) << what;
+  EXPECT_NEAR(actual.y, expected.y, tol) << what;
+}
+inline void expect_near(Vector actual, Vector expected, const std::string &what) {
+  expect_near(actual, expected, kTol, what);
+}
 
 // A player on the given side with one model, its field set up, its clock at a running
 // cycle; parameters are restored after each test.

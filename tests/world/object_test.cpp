@@ -20,13 +20,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr float kTol = 1e-4f;
-
-void expect_near(Vector actual, Vector expected, float tol = kTol) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-}
-
 // A player of the default kind: confidences 1 / 0.5, decay 0.9, motion decay 0.4.
 PlayerObject make_player() {
   PlayerObject p;

@@ -20,13 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-constexpr float kTol = 1e-4f;
-
-void expect_near(Vector actual, Vector expected, const std::string &what = "") {
-  EXPECT_NEAR(actual.x, expected.x, kTol) << what;
-  EXPECT_NEAR(actual.y, expected.y, kTol) << what;
-}
-
 // The agent plays on the left as number 2; the opponents are 'r'.
 class BookkeepingTest : public ModelTest {
  protected:

@@ -21,8 +21,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr float kTol = 1e-4f;
-
 class QueriesTest : public ModelTest {
  protected:
   void FreshModel() {
