@@ -29,7 +29,3 @@ void BaseBehaviour::SetActiveModel(int n) {
   ActiveModelNo = n;
   ActiveModel = PlayerPtr->ModelPtr[n];
 }
-
-char BaseBehaviour::MySide() const { return PlayerPtr->MySide; }
-
-Time BaseBehaviour::CurrentTime() const { return PlayerPtr->CurrentTime; }
