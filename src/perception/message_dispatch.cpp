@@ -210,10 +210,10 @@ void BasePlayer::Parse_Sound(Time time, char *rest) {
     case 's':  // our own say, echoed back
       break;
     default: {
-      Time heard_time;
-      int first = 0;
-      int second = 0;
-      Parse_Player_Sound(time, rest, heard_time, first, second);
+      Time stime;
+      int sender = 0;
+      int receiver = 0;
+      Parse_Player_Sound(time, stime, sender, receiver, rest);
       break;
     }
   }
@@ -233,9 +233,6 @@ void BasePlayer::Parse_My_Coach_Sound(Time, const char *) {
 void BasePlayer::Parse_Their_Coach_Sound(Time, const char *) {
   my_error("Parse_Their_Coach_Sound is not implemented !");
 }
-
-// Teammates' say messages are read once the team's code for them exists.
-void BasePlayer::Parse_Player_Sound(Time, const char *, Time &, int &, int &) {}
 
 // The fullstate history is kept once it exists.
 void BasePlayer::Parse_Fullstate(Time, const char *) {}

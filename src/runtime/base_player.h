@@ -133,7 +133,12 @@ class BasePlayer : public BaseClient {
   void Parse_Trainer_Sound(const char *content);
   void Parse_My_Coach_Sound(Time time, const char *content);
   void Parse_Their_Coach_Sound(Time time, const char *content);
-  void Parse_Player_Sound(Time time, const char *text, Time &heard_time, int &first, int &second);
+  // A player's say, from the text after the hear time; a teammate's message of our format
+  // sets the header's time, sender and receiver and delivers its records to the models.
+  void Parse_Player_Sound(Time time, Time &stime, int &sender, int &receiver, const char *msg);
+  // One record each, from its letter on; they return the position after the record.
+  const char *Parse_Player_Sound_Position(Time time, const char *msg);
+  const char *Parse_Player_Sound_Strategy(Time time, const char *msg);
   // One object of a sight each; the cursor ends after the object. FALSE when the object
   // is malformed, which ends the sight.
   Bool Parse_Sight_Flag(Time time, const char *&p);

@@ -1,0 +1,271 @@
+// The primitive commands: each checks its arguments, writes its numbers and protocol text
+// into the pending record's slot and stamps it with the current step. Nothing is sent here.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "action/base_behaviour.h"
+#include "config/client_params.h"
+#include "config/hetro_player.h"
+#include "config/server_params.h"
+#include "foundation/diagnostics.h"
+#include "runtime/base_player.h"
+#include "world/base_model.h"
+
+namespace {
+
+// Turns below this moment are not worth a command.
+constexpr float kMinTurnMoment = 0.1f;
+// Dashes below this power are not worth a command.
+constexpr float kMinDashPower = 1.0f;
+// The own half in the side's frame, where a move may go.
+constexpr float kMoveMinX = -52.5f;
+constexpr float kMoveMaxX = 0.0f;
+constexpr float kMoveMaxAbsY = 34.0f;
+
+// Directions in commands lie in (-180, 180]: a turn back is written as 180.
+AngleDeg normalize_half_open(AngleDeg ang) {
+  const AngleDeg norm = GetNormalizeAngleDeg(ang);
+  return norm == -180 ? 180 : norm;
+}
+
+const char *width_word(Vwidth width) {
+  switch (width) {
+    case VW_Narrow: return "narrow";
+    case VW_Normal: return "normal";
+    case VW_Wide: return "wide";
+  }
+  return "normal";
+}
+
+const char *quality_word(Vqual qual) { return qual == VQ_Low ? "low" : "high"; }
+
+// The players of the opponents' set pieces keep their distance from the ball.
+bool keeps_ball_distance(Pmode mode) {
+  return mode == PM_Their_Kick_Off || mode == PM_Their_Kick_In || mode == PM_Their_Corner_Kick ||
+         mode == PM_Their_Free_Kick || mode == PM_Their_Offside_Kick;
+}
+
+void write_neck_text(Command &cmd) {
+  std::snprintf(cmd.turn_neck_command, sizeof cmd.turn_neck_command, "(turn_neck %.2f)",
+                cmd.turn_neck_angle);
+}
+
+}  // namespace
+
+CMDType BaseBehaviour::Do_Turn(AngleDeg ang) {
+  Command &cmd = *BehaveAction;
+  float moment = normalize_half_open(ang);
+  if (MyVelConf()) moment *= 1 + MySpeed() * static_cast<float>(MyType().inertia_moment);
+  moment = std::clamp(moment, SP_min_moment, SP_max_moment);
+  if (std::fabs(moment) < kMinTurnMoment) {
+    cmd.action_type = CMD_none;
+    return CMD_none;
+  }
+
+  cmd.action_type = CMD_turn;
+  cmd.action_power = 0;
+  cmd.action_angle = moment;
+  cmd.action_time = CurrentTime();
+
+  // The neck turns with the body: a neck turn of this step keeps its aim, within the
+  // neck's range.
+  if (cmd.turn_neck_valid(CurrentTime())) {
+    const AngleDeg neck = MyNeckRelAng();
+    cmd.turn_neck_angle -= moment;
+    if (neck + cmd.turn_neck_angle < SP_min_neck_angle) {
+      cmd.turn_neck_angle = SP_min_neck_angle - neck;
+    } else if (neck + cmd.turn_neck_angle > SP_max_neck_angle) {
+      cmd.turn_neck_angle = SP_max_neck_angle - neck;
+    }
+    write_neck_text(cmd);
+  }
+
+  std::snprintf(cmd.action_command, sizeof cmd.action_command, "(turn %.2f)", moment);
+  return CMD_turn;
+}
+
+CMDType BaseBehaviour::Do_Dash(float power) {
+  if (PlayMode() == PM_Before_Kick_Off) return CMD_none;
+  if (power > SP_max_power) my_error("Can't dash that fast: %.1f", power);
+  if (power < SP_min_power) my_error("Can't dash that 'slow': %.1f", power);
+
+  VerifyDash(&power);
+
+  Command &cmd = *BehaveAction;
+  if (std::fabs(power) < kMinDashPower) {
+    cmd.action_type = CMD_none;
+    return CMD_none;
+  }
+  cmd.action_type = CMD_dash;
+  cmd.action_power = power;
+  cmd.action_angle = 0;
+  cmd.action_time = CurrentTime();
+  std::snprintf(cmd.action_command, sizeof cmd.action_command, "(dash %.2f)", power);
+  return CMD_dash;
+}
+
+void BaseBehaviour::VerifyDash(float *dash_power) {
+  float &power = *dash_power;
+  const HetroPlayer &type = MyType();
+
+  if (MyConf() && BallPositionValid()) {
+    const Vector new_pos = MyPos() + model().NewVelFromDash(MyVel(), power);
+    const Pmode mode = PlayMode();
+    if (keeps_ball_distance(mode)) {
+      if (new_pos.dist(BallAbsolutePosition()) < CP_free_kick_buffer) power = 0;
+    } else if (mode == PM_Their_Goal_Kick) {
+      if (player().TheirPenaltyArea.IsWithin(new_pos)) power = 0;
+    }
+  }
+
+  // A backward dash costs twice its power.
+  const float needed = power >= 0 ? power : -2 * power;
+  const float new_stamina = MyStamina() - needed;
+  if (new_stamina <= SP_recover_dec_thr * SP_stamina_max && MyRecovery() > SP_recover_min) {
+    my_error("WARNING: recovery about to go to %.3f", MyRecovery() - SP_recover_dec);
+  }
+  if (new_stamina <= SP_effort_dec_thr * SP_stamina_max &&
+      MyEffort() > static_cast<float>(type.effort_min)) {
+    my_error("WARNING: effort about to go to %.2f", MyEffort() - SP_effort_dec);
+  }
+  if (new_stamina < 0) {
+    my_error("WARNING: not enough stamina for dash");
+    const float available = MyStamina() + static_cast<float>(type.extra_stamina);
+    power = power >= 0 ? available : -available / 2;
+  }
+
+  const float rate = MyEffort() * static_cast<float>(type.dash_power_rate);
+  float effective = rate * power;
+  if (effective > SP_player_accel_max) {
+    power = SP_player_accel_max / rate;
+    effective = SP_player_accel_max;
+  } else if (effective < -SP_player_accel_max) {
+    power = -SP_player_accel_max / rate;
+    effective = -SP_player_accel_max;
+  }
+
+  const Vector new_vel = MyVel() + Polar2Vector(effective, MyBodyAng());
+  const auto speed_max = static_cast<float>(type.player_speed_max);
+  if (new_vel.mod() > speed_max) {
+    const float reachable = (speed_max - MySpeed()) / rate;
+    power = power > 0 ? reachable : -reachable;
+  }
+}
+
+CMDType BaseBehaviour::Do_Kick(float power, AngleDeg dir) {
+  if (!BallKickable(0)) my_error("Can't kick a ball that's too far away");
+  if (power > SP_max_power) my_error("Can't kick that hard");
+  if (power < 0) my_error("Can't kick < 0");
+  if (PlayMode() == PM_Before_Kick_Off) return CMD_none;
+
+  Command &cmd = *BehaveAction;
+  cmd.action_type = CMD_kick;
+  cmd.action_power = power;
+  cmd.action_angle = normalize_half_open(dir);
+  cmd.action_time = CurrentTime();
+  std::snprintf(cmd.action_command, sizeof cmd.action_command, "(kick %.2f %.2f)", power,
+                cmd.action_angle);
+  return CMD_kick;
+}
+
+CMDType BaseBehaviour::Do_Catch(AngleDeg dir) {
+  if (!BallCatchable()) my_error("Can't catch a ball that's too far away");
+  if (!CP_goalie) my_error("Only goalies can catch");
+  if (PlayMode() == PM_Before_Kick_Off) return CMD_none;
+
+  Command &cmd = *BehaveAction;
+  cmd.action_type = CMD_catch;
+  cmd.action_power = 0;
+  cmd.action_angle = normalize_half_open(dir);
+  cmd.action_time = CurrentTime();
+  std::snprintf(cmd.action_command, sizeof cmd.action_command, "(catch %.2f)", cmd.action_angle);
+  return CMD_catch;
+}
+
+CMDType BaseBehaviour::Do_Move(float x, float y) {
+  const Pmode mode = PlayMode();
+  const bool goalie_after_catch = CP_goalie && mode == PM_My_Goalie_Free_Kick;
+  if (mode != PM_Before_Kick_Off && !goalie_after_catch) {
+    my_error("Can only move in before kickoff mode (or after goalie catch)");
+  }
+  if (std::fabs(y) > kMoveMaxAbsY || x > kMoveMaxX || x < kMoveMinX) {
+    my_error("Must move to a place on the pitch");
+  }
+  if (mode == PM_My_Goalie_Free_Kick && !player().OwnPenaltyArea.IsWithin(Vector(x, y))) {
+    my_error("Must move to a place within penalty area");
+  }
+
+  // The server has the last word on a move, so it is sent even after a report.
+  Command &cmd = *BehaveAction;
+  cmd.action_type = CMD_move;
+  cmd.action_x = x;
+  cmd.action_y = y;
+  cmd.action_time = CurrentTime();
+  std::snprintf(cmd.action_command, sizeof cmd.action_command, "(move %.2f %.2f)", x, y);
+  return CMD_move;
+}
+
+CMDType BaseBehaviour::Do_Disconnect() {
+  Command &cmd = *BehaveAction;
+  cmd.action_type = CMD_bye;
+  cmd.action_time = CurrentTime();
+  std::snprintf(cmd.action_command, sizeof cmd.action_command, "(bye)");
+  return CMD_bye;
+}
+
+CMDType BaseBehaviour::Do_TurnNeck(AngleDeg ang) {
+  float angle = normalize_half_open(ang);
+  if (angle == 0) return CMD_none;
+  angle = std::clamp(angle, SP_min_neck_moment, SP_max_neck_moment);
+
+  const AngleDeg neck = MyNeckRelAng();
+  if (neck + angle > SP_max_neck_angle) {
+    angle = SP_max_neck_angle - neck;
+    my_error("Can't turn neck that much");
+  }
+  if (neck + angle < SP_min_neck_angle) {
+    angle = SP_min_neck_angle - neck;
+    my_error("Can't turn neck that little");
+  }
+
+  Command &cmd = *BehaveAction;
+  cmd.turn_neck_type = CMD_turn_neck;
+  cmd.turn_neck_angle = angle;
+  cmd.turn_neck_time = CurrentTime();
+  write_neck_text(cmd);
+  return CMD_turn_neck;
+}
+
+CMDType BaseBehaviour::Do_ChangeView(Vqual qual, Vwidth width) {
+  if (qual == MyViewQuality() && width == MyViewWidth()) return CMD_none;
+
+  Command &cmd = *BehaveAction;
+  cmd.change_view_type = CMD_change_view;
+  cmd.change_view_qual = qual;
+  cmd.change_view_width = width;
+  cmd.change_view_time = CurrentTime();
+  std::snprintf(cmd.change_view_command, sizeof cmd.change_view_command, "(change_view %s %s)",
+                width_word(width), quality_word(qual));
+  return CMD_change_view;
+}
+
+CMDType BaseBehaviour::Do_Say(const char *message) {
+  Command &cmd = *BehaveAction;
+  if (!message) {
+    my_error("Nothing to say");
+    return CMD_none;
+  }
+  // A cut message would be damaged for its reader: one that does not fit is not said.
+  const std::size_t length = strnlen(message, sizeof cmd.say_command);
+  if (length == sizeof cmd.say_command) {
+    my_error("Say message too long (over %d characters)",
+             static_cast<int>(sizeof cmd.say_command) - 1);
+    return CMD_none;
+  }
+  cmd.say_type = CMD_say;
+  cmd.say_time = CurrentTime();
+  std::snprintf(cmd.say_command, sizeof cmd.say_command, "%s", message);
+  return CMD_say;
+}
