@@ -177,7 +177,8 @@ Vector BaseBehaviour::BallRelativeToNeckVelocity() const {
 Vector BaseBehaviour::BallAbsoluteVelocity() const { return model().BallAbsoluteVelocity(); }
 float BaseBehaviour::BallVelocityValid() const { return model().BallVelocityValid(); }
 Bool BaseBehaviour::BallKickable(float buffer) const { return model().BallKickable(buffer); }
-Bool BaseBehaviour::BallCatchable() const { return model().BallCatchable(); }
+// Within the catchable area only: whether a catch is allowed here is the caller's question.
+Bool BaseBehaviour::BallCatchable() const { return model().GetBall()->catchable(model()); }
 float BaseBehaviour::BallKickRate() const { return model().BallKickRate(); }
 Bool BaseBehaviour::BallMoving() const {
   return Bool(BallVelocityValid() && BallSpeed() > CP_ball_moving_threshold);

@@ -285,14 +285,15 @@ int BaseBehaviour::NumTurnsToAngle(float targ_body_ang, float curr_body_ang,
   const AngleDeg target = GetNormalizeAngleDeg(targ_body_ang);
   AngleDeg body = GetNormalizeAngleDeg(curr_body_ang);
   int steps = 0;
-  for (;;) {
+  // Bounded too: a maximum moment of 0 or a negative tolerance would never get there.
+  for (; steps < kMaxPredictionCycles; ++steps) {
     const AngleDeg d = GetNormalizeAngleDeg(target - body);
     if (std::fabs(d) <= CP_max_go_to_point_angle_err) return steps;
     const AngleDeg most = MaxEffectiveTurn(curr_speed);
     body = GetNormalizeAngleDeg(body + (std::fabs(d) < most ? d : std::copysign(most, d)));
     curr_speed *= static_cast<float>(MyType().player_decay);
-    ++steps;
   }
+  return steps;
 }
 
 int BaseBehaviour::NumTurnsToAngle(float targ_body_ang, float curr_body_ang) const {

@@ -173,6 +173,10 @@ TEST_F(PredictionTest, NumTurnsToAngle) {
   model().body_ang = 30;
   EXPECT_EQ(behaviour().NumTurnsToAngle(180), 3);
   EXPECT_EQ(behaviour().NumTurnsToAngle(33), 0);
+
+  // A player that cannot turn never faces the target: the count stops at the bound.
+  SP_max_moment = 0;
+  EXPECT_EQ(behaviour().NumTurnsToAngle(90, 0, 0), 100);
 }
 
 // --- Stamina ---

@@ -235,7 +235,7 @@ TEST_F(CommandsTest, OutOfRangeArgumentsAreReportedAndStoredUnclamped) {
        at_feet,
        [](BaseBehaviour &b) { return b.Do_Catch(0); },
        "(catch 0.00)",
-       {"Can't catch a ball that's too far away", "Only goalies can catch"}},
+       {"Only goalies can catch"}},
       {"catch out of reach",
        PM_Play_On,
        1,
@@ -325,9 +325,7 @@ TEST_F(CommandsTest, BeforeKickOffDashKickAndCatchAreRefusedWithoutTouchingTheRe
       // The refusal comes before the dash's own reports, after the kick's.
       {"dash", [](BaseBehaviour &b) { return b.Do_Dash(150); }, {}},
       {"kick", [](BaseBehaviour &b) { return b.Do_Kick(150, 0); }, {"Can't kick that hard"}},
-      {"catch",
-       [](BaseBehaviour &b) { return b.Do_Catch(0); },
-       {"Can't catch a ball that's too far away"}},
+      {"catch", [](BaseBehaviour &b) { return b.Do_Catch(0); }, {}},
   };
   for (const Case &c : cases) {
     errors_.clear();

@@ -463,9 +463,20 @@ TEST(RMapSectors, BorderCorrectionLeavesLoneAndUnboundedSectorsAlone) {
   map.GenerateFreeSectors();
   map.GenerateSubSectors();
   ASSERT_GT(map.sec_count, 2);
+  std::vector<std::pair<float, float>> depths;
+  for (int i = 0; i < map.sec_count; ++i)
+    depths.emplace_back(map.Tab_sec[i].begin_dist, map.Tab_sec[i].end_dist);
   ErrorCapture errors;
   map.CorrectSectorBorders(Dist_med);
   EXPECT_THAT(errors.reports(), IsEmpty());
+  int unbounded = 0;
+  for (int i = 0; i < map.sec_count; ++i) {
+    if (map.Tab_sec[i].begin_obj_id >= 0 || map.Tab_sec[i].end_obj_id >= 0) continue;
+    ++unbounded;
+    EXPECT_FLOAT_EQ(map.Tab_sec[i].begin_dist, depths[i].first) << "sub-sector " << i;
+    EXPECT_FLOAT_EQ(map.Tab_sec[i].end_dist, depths[i].second) << "sub-sector " << i;
+  }
+  EXPECT_GT(unbounded, 0);
 }
 
 TEST(RMapSectors, WideSectorsAreHalvedDownToNinetyDegrees) {

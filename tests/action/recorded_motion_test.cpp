@@ -267,9 +267,10 @@ class RecordedMotionTest : public ParameterTest {
   int saved_first_time_ = 1;
 };
 
-// The server adds to the velocity a step moves by a random vector no longer than
-// player_rand times that velocity's length, so the position one cycle later lies within
-// player_rand * |predicted displacement| of the prediction, plus the records' rounding.
+// The server adds to the velocity a step moves by a random vector whose components are each
+// at most player_rand times that velocity's length, so the position one cycle later lies
+// within sqrt(2) * player_rand * |predicted displacement| of the prediction, plus the
+// records' rounding.
 TEST_F(RecordedMotionTest, DashMatchesTheServer) {
   std::vector<Executed> cases;
   std::vector<Checked> checked;
@@ -284,7 +285,8 @@ TEST_F(RecordedMotionTest, DashMatchesTheServer) {
     const Vector actual = in_frame(c.me_after().pos, c.side);
     cases.push_back(c);
     checked.push_back(
-        {predicted.dist(actual), SP_player_rand * predicted.dist(start) + kPositionRounding});
+        {predicted.dist(actual),
+         std::sqrt(2.0f) * SP_player_rand * predicted.dist(start) + kPositionRounding});
   }
   ASSERT_GE(cases.size(), 100u);
   Report("dash", "m", checked, cases);
