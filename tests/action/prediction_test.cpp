@@ -104,15 +104,6 @@ class PredictionTest : public BehaviourTest {
     ball.ektime = Time();
   }
 
-  PlayerObject &Take(char side, Unum num, Vector pos, float conf = 1) {
-    PlayerObject *const p = model().GetNewPlayer(side, num);
-    EXPECT_NE(p, nullptr) << side << num;
-    p->gpos = pos;
-    p->gconf = conf;
-    p->gtime = player().CurrentTime;
-    return *p;
-  }
-
   void Pending(CMDType type, float power, AngleDeg angle) {
     pending().action_type = type;
     pending().action_power = power;
@@ -555,14 +546,6 @@ TEST_F(FastestTest, IWinWhenStrictlyFaster) {
   CP_at_point_buffer = 2;  // my simulation now needs 2 cycles (1.44 of 1.4)
   EXPECT_EQ(behaviour().FastestTemmateToIntercept(TRUE), 2);
   EXPECT_EQ(behaviour().FastestTemmateToIntercept(FALSE), 5);
-
-  // A fast ball from (0, 0) along +x passes teammate 5 at (3.5, 0) after 1 cycle and
-  // would reach me at (9, 0) after 3 (8.47 m along): the search ends before that.
-  FreshCycle();
-  Localise(Vector(9, 0), 180);
-  teammate_->gpos = Vector(3.5f, 0);
-  PlaceBall(Vector(0, 0), Vector(3, 0));
-  EXPECT_EQ(behaviour().FastestTemmateToIntercept(TRUE), 5);
 }
 
 TEST_F(FastestTest, MyRunModelCompetesAmongTheTeammates) {

@@ -47,11 +47,6 @@ class CommandsTest : public BehaviourTest {
     Localise(where, body, neck_rel);
   }
   void Moving(Vector vel) { model().SetMyVel(vel, player().CurrentTime); }
-  void PlaceBall(Vector pos, float conf = 1) {
-    model().Ball->gpos = pos;
-    model().Ball->gconf = conf;
-    model().Ball->gtime = player().CurrentTime;
-  }
   // A command from an earlier call of this step, to see whether a later one keeps it.
   void StoreTurn() {
     ASSERT_EQ(behaviour().Do_Turn(45), CMD_turn);

@@ -807,19 +807,6 @@ TEST(RMapScores, OwnPositionIsTheBestReachableCircleNoTeammateIsNearerTo) {
 
 class RMapBehaviourTest : public BehaviourTest {
  protected:
-  PlayerObject &Take(char side, Unum num, Vector pos, float conf = 1) {
-    PlayerObject *const p = model().GetNewPlayer(side, num);
-    EXPECT_NE(p, nullptr) << side << num;
-    p->gpos = pos;
-    p->gconf = conf;
-    p->gtime = player().CurrentTime;
-    return *p;
-  }
-  void PlaceBall(Vector pos, float conf = 1) {
-    model().Ball->gpos = pos;
-    model().Ball->gconf = conf;
-    model().Ball->gtime = player().CurrentTime;
-  }
   // The map the ball selection builds, without the central circle.
   void Build(RMap &map, Vector ball) {
     map.ResetRMap(ball, (Vector(47, 0) - ball).dir());

@@ -125,16 +125,6 @@ class SayTest : public BehaviourTest {
     return *p;
   }
 
-  void PlaceBall(Vector pos, float conf, Vector vel = Vector(), float vel_conf = 0) {
-    BallObject &ball = *model().Ball;
-    ball.gpos = pos;
-    ball.gconf = conf;
-    ball.gtime = player().CurrentTime;
-    ball.gvel = vel;
-    ball.gvconf = vel_conf;
-    ball.gvtime = player().CurrentTime;
-  }
-
   // Every teammate but the agent and every opponent, at the field's far corners and
   // moving, so that their records are as long as they get.
   void FillTheField() {

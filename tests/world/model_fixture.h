@@ -62,6 +62,27 @@ class ModelTest : public ParameterTest {
                              player_->CurrentTime);
   }
 
+  // A player object taken for (side, num) and placed where the model believes it stands.
+  PlayerObject &Take(char side, Unum num, Vector pos, float conf = 1) {
+    PlayerObject *const p = model().GetNewPlayer(side, num);
+    EXPECT_NE(p, nullptr) << side << num;
+    p->gpos = pos;
+    p->gconf = conf;
+    p->gtime = player_->CurrentTime;
+    return *p;
+  }
+
+  // The ball where the model believes it lies, moving by vel when vel_conf is above 0.
+  void PlaceBall(Vector pos, float conf = 1, Vector vel = Vector(), float vel_conf = 0) {
+    BallObject &ball = *model().Ball;
+    ball.gpos = pos;
+    ball.gconf = conf;
+    ball.gtime = player_->CurrentTime;
+    ball.gvel = vel;
+    ball.gvconf = vel_conf;
+    ball.gvtime = player_->CurrentTime;
+  }
+
   // The current step's sight has been parsed.
   void MarkSight() {
     player_->LastSightInterval = player_->CurrentTime - player_->LastSightTime;

@@ -29,13 +29,6 @@ class BookkeepingTest : public ModelTest {
     (new BaseModel)->InitializeModel(player_.get());
   }
 
-  // An object taken for (side, num) and placed where the model believes it stands.
-  PlayerObject &Take(char side, Unum num, Vector pos, float conf = 1) {
-    PlayerObject *const p = model().GetNewPlayer(side, num);
-    EXPECT_NE(p, nullptr) << side << num;
-    Place(*p, pos, conf);
-    return *p;
-  }
   void Place(PlayerObject &p, Vector pos, float conf = 1) {
     p.gpos = pos;
     p.gconf = conf;

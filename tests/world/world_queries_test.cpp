@@ -32,21 +32,6 @@ class QueriesTest : public ModelTest {
   void OnSide(char side) {
     player().Join(side == 'r' ? "(init r 2 play_on)" : "(init l 2 play_on)");
   }
-
-  PlayerObject &Take(char side, Unum num, Vector pos, float conf = 1) {
-    PlayerObject *const p = model().GetNewPlayer(side, num);
-    EXPECT_NE(p, nullptr) << side << num;
-    p->gpos = pos;
-    p->gconf = conf;
-    p->gtime = player().CurrentTime;
-    return *p;
-  }
-
-  void PlaceBall(Vector pos, float conf = 1) {
-    model().Ball->gpos = pos;
-    model().Ball->gconf = conf;
-    model().Ball->gtime = player().CurrentTime;
-  }
 };
 
 // --- Nearest players ---
@@ -432,11 +417,9 @@ TEST_F(QueriesTest, OnlyTheGoalieInPlayCatchesANearBallInItsOwnArea) {
 
 TEST_F(QueriesTest, TheBallShorthandsReadTheBall) {
   Localise(Vector(-10, 0), 90);
-  model().Ball->gvel = Vector(0, -0.5f);
-  model().Ball->gvconf = 1;
   // Touching the body straight ahead: the full kick rate.
   const float touching = SP_ball_size + SP_player_size;
-  PlaceBall(Vector(-10, touching));
+  PlaceBall(Vector(-10, touching), 1, Vector(0, -0.5f), 1);
   ErrorCapture errors;
   EXPECT_EQ(model().BallPositionValid(), 1);
   EXPECT_EQ(model().BallVelocityValid(), 1);
