@@ -44,12 +44,6 @@ std::optional<int> cache_row(Unum me) {
   return me - kFirstUnum;
 }
 
-// Into (-180, 180]: straight behind is always 180, so a turn toward it goes one known way.
-AngleDeg half_open(AngleDeg ang) {
-  const AngleDeg a = GetNormalizeAngleDeg(ang);
-  return a == -180 ? 180 : a;
-}
-
 // v no longer than limit, direction kept.
 Vector capped(Vector v, float limit) { return v.mod() > limit ? v.SetLength(limit) : v; }
 
@@ -215,7 +209,7 @@ Vector BaseBehaviour::MyPredictedPositionWithTurn(float turn_ang, int steps, flo
                                                   bool with_turn, int idle_cycles) const {
   if (!MyConf()) my_error("Can't estimate future if don't know present");
   const HetroPlayer &type = MyType();
-  AngleDeg curr_turn_ang = half_open(turn_ang);
+  AngleDeg curr_turn_ang = GetNormalizeAngleDegHalfOpen(turn_ang);
   SelfForecast self = forecast_from(*this);
 
   for (int i = 0; i < steps; ++i) {
@@ -260,7 +254,7 @@ int BaseBehaviour::PredictedCyclesToPoint(Vector pt, float dash_power) const {
   SelfForecast self = forecast_from(*this);
   int cycles = 0;
   while (self.position.dist(pt) > CP_at_point_buffer && cycles < kMaxPredictionCycles) {
-    const AngleDeg targ_ang = half_open((pt - self.position).dir() - self.myang);
+    const AngleDeg targ_ang = GetNormalizeAngleDegHalfOpen((pt - self.position).dir() - self.myang);
     float power = 0;
     float stamina_charge = 0;
     if (std::fabs(targ_ang) > CP_max_go_to_point_angle_err) {

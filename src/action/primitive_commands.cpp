@@ -24,12 +24,6 @@ constexpr float kMoveMinX = -52.5f;
 constexpr float kMoveMaxX = 0.0f;
 constexpr float kMoveMaxAbsY = 34.0f;
 
-// Directions in commands lie in (-180, 180]: a turn back is written as 180.
-AngleDeg normalize_half_open(AngleDeg ang) {
-  const AngleDeg norm = GetNormalizeAngleDeg(ang);
-  return norm == -180 ? 180 : norm;
-}
-
 const char *width_word(Vwidth width) {
   switch (width) {
     case VW_Narrow: return "narrow";
@@ -56,7 +50,7 @@ void write_neck_text(Command &cmd) {
 
 CMDType BaseBehaviour::Do_Turn(AngleDeg ang) {
   Command &cmd = *BehaveAction;
-  float moment = normalize_half_open(ang);
+  float moment = GetNormalizeAngleDegHalfOpen(ang);
   if (MyVelConf()) moment *= 1 + MySpeed() * static_cast<float>(MyType().inertia_moment);
   moment = std::clamp(moment, SP_min_moment, SP_max_moment);
   if (std::fabs(moment) < kMinTurnMoment) {
@@ -163,7 +157,7 @@ CMDType BaseBehaviour::Do_Kick(float power, AngleDeg dir) {
   Command &cmd = *BehaveAction;
   cmd.action_type = CMD_kick;
   cmd.action_power = power;
-  cmd.action_angle = normalize_half_open(dir);
+  cmd.action_angle = GetNormalizeAngleDegHalfOpen(dir);
   cmd.action_time = CurrentTime();
   std::snprintf(cmd.action_command, sizeof cmd.action_command, "(kick %.2f %.2f)", power,
                 cmd.action_angle);
@@ -178,7 +172,7 @@ CMDType BaseBehaviour::Do_Catch(AngleDeg dir) {
   Command &cmd = *BehaveAction;
   cmd.action_type = CMD_catch;
   cmd.action_power = 0;
-  cmd.action_angle = normalize_half_open(dir);
+  cmd.action_angle = GetNormalizeAngleDegHalfOpen(dir);
   cmd.action_time = CurrentTime();
   std::snprintf(cmd.action_command, sizeof cmd.action_command, "(catch %.2f)", cmd.action_angle);
   return CMD_catch;
@@ -216,7 +210,7 @@ CMDType BaseBehaviour::Do_Disconnect() {
 }
 
 CMDType BaseBehaviour::Do_TurnNeck(AngleDeg ang) {
-  float angle = normalize_half_open(ang);
+  float angle = GetNormalizeAngleDegHalfOpen(ang);
   if (angle == 0) return CMD_none;
   angle = std::clamp(angle, SP_min_neck_moment, SP_max_neck_moment);
 

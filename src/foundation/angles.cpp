@@ -73,3 +73,8 @@ void NormalizeAngleRad(AngleRad *ang) {
   const float pi = static_cast<float>(kPi);
   *ang = fold(folded, pi, 2 * pi);
 }
+
+AngleDeg GetNormalizeAngleDegHalfOpen(AngleDeg ang) {
+  const AngleDeg norm = GetNormalizeAngleDeg(ang);
+  return norm == -180 ? 180 : norm;
+}

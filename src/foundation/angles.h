@@ -26,4 +26,7 @@ float GetDistance(const float *x1, const float *y1, const float *x2, const float
 void NormalizeAngleDeg(AngleDeg *ang);
 void NormalizeAngleDeg(int *ang);
 AngleDeg GetNormalizeAngleDeg(AngleDeg ang);
+// Into (-180, 180]: straight behind is always 180, so commands and turns toward it go one
+// known way.
+AngleDeg GetNormalizeAngleDegHalfOpen(AngleDeg ang);
 void NormalizeAngleRad(AngleRad *ang);

@@ -21,9 +21,9 @@ struct NormalizeCase {
 
 // Whole degrees, so every form (float, int, in place, returning) gives exactly these.
 constexpr NormalizeCase kNormalizeCases[] = {
-    {0, 0, false},       {180, 180, false},   {-180, -180, false}, {190, -170, false},
-    {-190, 170, false},  {359, -1, false},    {360, 0, false},     {540, 180, false},
-    {-540, -180, false}, {5000, -40, false},  {-5000, 40, false},  {6000, -120, true},
+    {0, 0, false},       {180, 180, false},  {-180, -180, false}, {190, -170, false},
+    {-190, 170, false},  {359, -1, false},   {360, 0, false},     {540, 180, false},
+    {-540, -180, false}, {5000, -40, false}, {-5000, 40, false},  {6000, -120, true},
     {-6000, 120, true},  {5001, -39, true},
 };
 
@@ -53,6 +53,14 @@ TEST(NormalizeAngleDeg, EveryFormFoldsIntoTheClosedHalfTurnRange) {
 TEST(NormalizeAngleDeg, KeepsFractionsAcrossTheWrap) {
   EXPECT_EQ(GetNormalizeAngleDeg(180.5f), -179.5f);
   EXPECT_EQ(GetNormalizeAngleDeg(-180.25f), 179.75f);
+}
+
+TEST(NormalizeAngleDeg, TheHalfOpenFormWritesStraightBehindAs180) {
+  const struct {
+    AngleDeg angle, expected;
+  } cases[] = {{-180, 180}, {180, 180}, {540, 180}, {-540, 180}, {-179.5f, -179.5f}, {190, -170}};
+  for (const auto &c : cases)
+    EXPECT_EQ(GetNormalizeAngleDegHalfOpen(c.angle), c.expected) << c.angle;
 }
 
 TEST(NormalizeAngleDeg, EndsOnAnglesTooLargeToStepThrough) {
@@ -132,8 +140,15 @@ TEST(ATan2, GivesTheDirectionInDegrees) {
     AngleDeg expected;
   };
   const Case cases[] = {
-      {0, 0, 0},     {-0.0f, -0.0f, 0}, {1, 0, 90},    {0, 1, 0},     {0, -1, 180},
-      {-1, 0, -90},  {1, 1, 45},        {-1, -1, -135}, {2, -2, 135},
+      {0, 0, 0},
+      {-0.0f, -0.0f, 0},
+      {1, 0, 90},
+      {0, 1, 0},
+      {0, -1, 180},
+      {-1, 0, -90},
+      {1, 1, 45},
+      {-1, -1, -135},
+      {2, -2, 135},
       // A negative zero y still points at 180, never -180.
       {-0.0f, -1, 180},
   };
