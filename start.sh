@@ -29,11 +29,15 @@ done
 [[ $team =~ ^[A-Za-z0-9_-]+$ ]] || { echo "team name: letters, digits, _ and - only" >&2; exit 2; }
 
 player=${QUORVEX_PLAYER:-build/bin/quorvex_player}
-if [ ! -x "$player" ]; then
+formations=${QUORVEX_FORMATIONS:-build/data}
+if [ ! -x "$player" ] || [ ! -f "$formations/obrona.frm" ] || [ ! -f "$formations/atak.frm" ]; then
   tools/install_dependencies.sh
   [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target quorvex_player
+  cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target quorvex_player quorvex_formations
 fi
+# Each player runs in a directory of its own that holds the two formation files it loads.
+player=$(realpath "$player")
+run_dir=${QUORVEX_RUN_DIR:-build/run}/$team
 
 pids=()
 stop() {
@@ -43,12 +47,18 @@ stop() {
 trap stop INT TERM
 
 common=(-host "$host" -port "$port" -team_name "$team")
-"$player" "${common[@]}" -goalie on &
-pids+=($!)
+start_player() {
+  local dir=$run_dir/$1
+  shift
+  mkdir -p "$dir"
+  cp "$formations/obrona.frm" "$formations/atak.frm" "$dir/"
+  (cd "$dir" && exec "$player" "${common[@]}" "$@") &
+  pids+=($!)
+}
+start_player 1 -goalie on
 sleep 0.5  # the server numbers players in the order they arrive: the goalie is 1
 for ((i = 2; i <= number; i++)); do
-  "$player" "${common[@]}" &
-  pids+=($!)
+  start_player "$i"
 done
 # A trapped Ctrl-C interrupts the first wait; the second collects the players as they end.
 wait || wait

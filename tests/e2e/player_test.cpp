@@ -1,12 +1,14 @@
 // The real player program against the scripted server: handshake, clock, commands, end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -325,15 +327,24 @@ TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {
   ScriptedServer server(scenario);
   ASSERT_TRUE(server.Start());
   setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
+  setenv("QUORVEX_FORMATIONS", QUORVEX_BUILD_DATA, 1);
+  char run_dir[] = "/tmp/quorvex-launcher-XXXXXX";
+  ASSERT_NE(mkdtemp(run_dir), nullptr);
+  setenv("QUORVEX_RUN_DIR", run_dir, 1);
   ChildProcess team;
   ASSERT_TRUE(team.Start(
       std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
       {"-h", "127.0.0.1", "-p", std::to_string(server.port()), "-t", "Orly", "-n", "1"}));
   ASSERT_TRUE(server.WaitFor([](const auto &r) { return !r.empty(); }, kHandshakeTimeout));
   EXPECT_EQ(server.received().front().text, "(init Orly (version 8.05) (goalie))");
+  // The goalie's own directory holds the formations it loads.
+  const std::string goalie_dir = std::string(run_dir) + "/Orly/1/";
+  for (const char *file : {"obrona.frm", "atak.frm"})
+    EXPECT_EQ(access((goalie_dir + file).c_str(), R_OK), 0) << file;
   team.Signal(SIGINT);
   EXPECT_EQ(team.Wait(kHandshakeTimeout), 0);
   EXPECT_FALSE(server.finished());
+  std::filesystem::remove_all(run_dir);
 }
 
 TEST(TeamLauncher, RefusesBadArguments) {
