@@ -1,10 +1,167 @@
 #pragma once
 
 #include "action/base_behaviour.h"
+#include "action/tp_queue.h"
+#include "team/formation.h"
 
-// The team's play.
+// Interception tuning, shared by every player of the process.
+extern Bool WW_GET_BALL_SIMPLE_PREDICTION;    // run to a fixed prediction instead of searching
+extern int WW_GET_BALL_PREDICTED_CYCLES;      // the fixed prediction's cycles
+extern int WW_GET_BALL_MAX_PREDICTED_CYCLES;  // the last cycle the search examines
+
+float MP_IloczynSkalarny(Vector a, Vector b);  // dot product
+
+// One player as the goalie remembers it: when it was last seen (cycle, 0 = never), how far
+// it stood from the goalie, and where it was going.
+struct zawodnik {
+  int time = 0;
+  float dist = 0;
+  Vector pos;
+  Vector veloc;
+};
+
+// The team's play: every player's decision, by role and play mode, made afresh from the
+// world model each cycle apart from a multi-step kick or dribble in progress, the own set
+// piece's bookkeeping and the goalie's memory.
+//
+// The decision is spread over several sources by subject: the play-mode tree here
+// (my_behaviour.cpp), movement and scanning (movement_skills.cpp), the ball skills
+// (ball_skills.cpp), situation and pass selection (situation.cpp) and the goalie
+// (goalie.cpp).
 class MyBehaviour : public BaseBehaviour {
  public:
-  explicit MyBehaviour(BasePlayer *BP) : BaseBehaviour(BP) {}
+  TP_Queue *queue = nullptr;
+  int cmd = CMD_none;  // CMDType bits of the commands issued in the current decision
+
+  // Goalie state and memory.
+  Bool started = FALSE;
+  int catchban = 0;
+  Bool turnedneck = FALSE;
+  Bool turned = FALSE;
+  Bool ballowner = FALSE;
+  Bool moved = FALSE;
+  int waitban = 0;
+  float dash[2] = {};               // [1] this decision's dash power, [0] the previous decision's
+  zawodnik MemTeam[kLastUnum + 1];  // by uniform number; 0 unused
+  zawodnik MemOpp[kLastUnum + 1];
+  bool leading_pass = false;
+
+  // Own set piece.
+  Bool possible_wait_play_on = TRUE;
+  int count_wait_play_on = 0;
+  Bool I_begin_the_game = FALSE;
+
+  // Hard kick (HKprogres: next step 3, 2 or 1; 0 none) and dribble (DRprogres: next step
+  // 1 dash, 2 turn; 0 none) in progress.
+  int HKprogres = 0;
+  Vector HKpos;
+  int DRprogres = 0;
+  Vector DRpos;
+  float DRdashpower = 0;
+
+  Formation *FormObrona = nullptr;  // defence
+  Formation *FormAtak = nullptr;    // attack
+
+  // Loads "obrona.frm" and "atak.frm" from the working directory; ends the program when
+  // either cannot be loaded.
+  explicit MyBehaviour(BasePlayer *player);
+  ~MyBehaviour() override;
+
   void Behave() override;
+  void Behave_Before_Kick_Off();
+  void Behave_Play_On();
+
+  // --- Formation places ---
+  Vector FormationPos(Formation *f, float x, float y) const;
+  Vector FormationPos(Formation *f, Vector b) const;
+  Vector FormationPos(Formation *f) const;
+  Vector FormationPos(int unum, Formation *f) const;
+
+  // --- Movement, interception, scanning ---
+  void PR_go_to_point(Vector p, float buffer, float dash_power, Bool cofanie, Bool oszczedzanie);
+  void PR_get_ball();
+  int SearchBallWithNeckAndBody();
+  int ScanFieldWithBody();
+  int ScanFieldWithNeck();
+  int ScanFieldNearBallWithNeck();
+  int ScanFieldWithNeckNearPos(Vector pos);
+
+  // --- Kicks, shots, passes, dribbling ---
+  void PR_kick_to_point(Vector pos, float fspeed);
+  void PR_kick_to_point_in_steps(Vector pos, int steps);
+  void PR_hard_kick(Vector pos, int progres);
+  void PR_shot(Vector pos);
+  int PR_pass_ball_to(int num);
+  int PR_shot_drible_pass();
+  void PR_dribble_to_point(Vector pos);
+  void PR_continue_dribble();
+
+  // --- Situation and pass selection ---
+  int PR_NumTeammatesInBodyCone(float ang, float ang_wide, float max_dist) const;
+  int PR_NumTeammatesInNeckCone(float ang, float ang_wide, float max_dist) const;
+  int PR_NumOpponentsInBodyCone(float ang, float ang_wide, float max_dist) const;
+  int PR_NumOpponentsInNeckCone(float ang, float ang_wide, float max_dist) const;
+  int PR_NumTeamlessPlayersInBodyCone(float ang, float ang_wide, float max_dist) const;
+  int PR_NumTeamlessPlayersInNeckCone(float ang, float ang_wide, float max_dist) const;
+  // The teammate (positive) or negated opponent (negative) reaching the ball first; 0 none.
+  Unum PR_BallPossessor() const;
+  char PR_TeamInPossession() const;  // MySide(), TheirSide() or '?'
+  Vector PR_FindFormationPosition() const;
+  Vector PR_select_free_sector();
+  Unum PR_select_teammate_to_pass() const;
+  Unum PR_select_teammate_to_pass_base_on_formation() const;
+  Unum PR_closest_teammate_to_ball_base_on_formation() const;
+  Vector PR_select_point_to_pass(Vector BallPos, Vector TeammatePos) const;
+
+  // --- Goalie ---
+  void Goalie_Behave();
+  void Goalie_BeforeKickOff();
+  void Goalie_PlayOn();
+  void Goalie_GoalKick();
+  void Goalie_GoalieFreeKick();
+  void Greetings();
+  void Turn(float angle);      // at most one goalie body turn per decision
+  void TurnNeck(float angle);  // at most one goalie neck turn per decision
+  void ClearTurn();
+  void Dash(float power);
+  void Dash2Point(Vector point, float power);
+  static float Correct(float angle);
+  Bool BadAngle(float angle, float distans) const;
+  Vector Home() const;
+  float EndX() const;
+  Vector MyEndPosition() const;
+  Vector BallShotEndPoint() const;
+  Vector WhereToDash() const;
+  Bool WhereAmI() const;
+  Bool WhereIsBall() const;
+  void RefreshMemory();
+  Vector PP_TeammateToPassWithMem(Unum x);
+  void PP_Pass(Vector pos);
+  static float Distance(Vector a, Vector b);
+  static float Wyznacznik(Vector a, Vector b, Vector c);
+
+  void WaitBan(int cycles) { waitban = cycles; }
+  Bool WaitBan() const { return Bool(waitban != 0); }
+  void WaitBanDec() {
+    if (waitban > 0) --waitban;
+  }
+  void CatchBan(Bool on);
+  Bool CatchBan() const { return Bool(catchban != 0); }
+  void CatchBanDec() {
+    if (catchban > 0) --catchban;
+  }
+  void BallOwner(Bool on) { ballowner = on; }
+  Bool BallOwner() const { return ballowner; }
+  void Moved(Bool on) { moved = on; }
+  Bool Moved() const { return moved; }
+  void DashIn() {
+    dash[0] = dash[1];
+    dash[1] = 0;
+  }
+  Bool DashedBack() const { return Bool(dash[0] < 0); }
+
+ private:
+  void Behave_Own_Set_Piece();
+  // The shared last step of every kick: the kick that gives the ball velocity v.
+  void kick_for_velocity(Vector v);
 };

@@ -27,6 +27,8 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 const std::string kPlayer = std::string(QUORVEX_BIN_DIR) + "/quorvex_player";
+// The player reads its formations from its working directory.
+const std::string kFormationDir = QUORVEX_BUILD_DATA;
 const std::string kProbe = std::string(QUORVEX_BIN_DIR) + "/quorvex_probe_player";
 const std::string kRecording = std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/Quorvex_2.log";
 
@@ -89,7 +91,7 @@ Outcome RunToEnd(const std::string &program, const Scenario &scenario,
   ScriptedServer server(scenario);
   if (!server.Start()) return outcome;
   ChildProcess player;
-  if (!player.Start(program, Args(server))) return outcome;
+  if (!player.Start(program, Args(server), kFormationDir)) return outcome;
   outcome.status = player.Wait(timeout);
   server.Stop();
   outcome.error_output = player.Stderr();
@@ -119,7 +121,7 @@ TEST(PlayerHandshake, SendsItsInitOrReconnectText) {
     ScriptedServer server(silent);
     ASSERT_TRUE(server.Start());
     ChildProcess player;
-    ASSERT_TRUE(player.Start(kPlayer, Args(server, c.options)));
+    ASSERT_TRUE(player.Start(kPlayer, Args(server, c.options), kFormationDir));
     ASSERT_TRUE(server.WaitFor([](const auto &r) { return !r.empty(); }, kHandshakeTimeout));
     player.Signal(SIGKILL);
     const std::vector<Received> received = server.received();
@@ -171,7 +173,7 @@ TEST(PlayerRun, TakesAboutTwentyCyclesOfSilenceToEnd) {
   ScriptedServer server(scenario);
   ASSERT_TRUE(server.Start());
   ChildProcess player;
-  ASSERT_TRUE(player.Start(kPlayer, Args(server)));
+  ASSERT_TRUE(player.Start(kPlayer, Args(server), kFormationDir));
   ASSERT_TRUE(server.WaitFor([&](const auto &) { return server.finished(); }, kRunTimeout));
   const auto start = std::chrono::steady_clock::now();
   const auto status = player.Wait(kRunTimeout);
@@ -239,7 +241,7 @@ TEST(PlayerHandshake, NoReplyEndsThePlayerAfterAboutFiveSeconds) {
   ASSERT_TRUE(server.Start());
   ChildProcess player;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(player.Start(kPlayer, Args(server)));
+  ASSERT_TRUE(player.Start(kPlayer, Args(server), kFormationDir));
   EXPECT_EQ(player.Wait(kRunTimeout), 1);
   const double waited =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
