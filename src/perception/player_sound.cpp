@@ -100,7 +100,7 @@ const char *BasePlayer::Parse_Player_Sound_Position(Time time, const char *msg) 
     HearBall(x, y, pconf, dist, time);
     return p;
   }
-  float dx, dy, vconf;
+  float dx = 0, dy = 0, vconf = 0;
   if (letter == kSayMovingBall) {
     if (read_floats(p, dx, dy, vconf)) HearBall(x, y, pconf, dx, dy, vconf, dist, time);
     return p;
@@ -112,7 +112,7 @@ const char *BasePlayer::Parse_Player_Sound_Position(Time time, const char *msg) 
   Unum num = 0;
   if (!read_int(p, num)) return p;
   if (letter != kSayPlayer && !read_floats(p, dx, dy, vconf)) return p;
-  float bang, bconf, nang, nconf;
+  float bang = 0, bconf = 0, nang = 0, nconf = 0;
   if (letter == kSayTurnedPlayer && !read_floats(p, bang, bconf, nang, nconf)) return p;
   // What a teammate tells about this player is older than what it knows itself, and a side
   // that is neither team's names nobody.

@@ -1,0 +1,263 @@
+// The field player's decision tree: construction, the play-mode table, before kick-off,
+// the own set piece and the choices of open play.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "config/client_params.h"
+#include "team/team_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MyBehaviourTest : public TeamTest {
+ protected:
+  // The next decision at cycle t on a running clock, the first since a sight.
+  void Decide(int t) {
+    AtCycle(t);
+    DecideNow();
+  }
+  // The next decision on the clock stopped at cycle 0, sub-step s.
+  void DecideStopped(int s) {
+    player().LastTime = player().CurrentTime;
+    player().CurrentTime = Time(0, s);
+    DecideNow();
+  }
+  void DecideNow() {
+    MarkSight();
+    player().FirstActionOpSinceLastSight = TRUE;
+    pending().clear_types();
+    me().Behave();
+  }
+  bool SentNothing() {
+    return !pending().action_valid() && !pending().turn_neck_valid() &&
+           !pending().change_view_valid() && !pending().say_valid();
+  }
+};
+
+TEST_F(MyBehaviourTest, StartsWithBothFormationsAndNoPlayInProgress) {
+  // Player 2's places for a ball on the centre spot, as data/obrona.txt and data/atak.txt
+  // give them.
+  expect_near(me().FormationPos(me().FormObrona, 0, 0), Vector(-31, -19));
+  expect_near(me().FormationPos(2, me().FormObrona), me().FormationPos(me().FormObrona));
+  EXPECT_EQ(me().queue->player, &me());
+  EXPECT_TRUE(me().possible_wait_play_on);
+  EXPECT_EQ(me().count_wait_play_on, 0);
+  EXPECT_EQ(me().HKprogres, 0);
+  EXPECT_EQ(me().DRprogres, 0);
+  EXPECT_FALSE(me().started);
+  EXPECT_FALSE(me().ballowner);
+}
+
+struct MissingCase {
+  const char *name;
+  bool has_defence, has_attack, defence_short;
+  const char *message;
+};
+
+TEST_F(MyBehaviourTest, EndsTheProgramWhenAFormationCannotBeLoaded) {
+  const MissingCase cases[] = {
+      {"none", false, false, false, "Can't load formation file \"obrona.frm\"!"},
+      {"defence only", true, false, false, "Can't load formation file \"atak.frm\"!"},
+      {"short defence", true, true, true, "Can't load formation file \"obrona.frm\"!"},
+  };
+  const fs::path data = QUORVEX_BUILD_DATA;
+  for (const MissingCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    char dir[] = "/tmp/quorvex-formations-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    if (c.has_defence) fs::copy_file(data / "obrona.frm", fs::path(dir) / "obrona.frm");
+    if (c.has_attack) fs::copy_file(data / "atak.frm", fs::path(dir) / "atak.frm");
+    if (c.defence_short) fs::resize_file(fs::path(dir) / "obrona.frm", kFormationFileSize - 1);
+    EXPECT_EXIT(
+        {
+          if (chdir(dir) != 0) std::_Exit(3);
+          MyBehaviour team(&player());
+        },
+        ::testing::ExitedWithCode(1), std::string("Quorvex CRITICAL ERROR: ") + c.message);
+    fs::remove_all(dir);
+  }
+}
+
+// The modes in which the referee, not the team, has the game: nothing is sent, even with
+// the ball at the player's feet.
+TEST_F(MyBehaviourTest, SendsNothingInTheModesAfterExtendedTime) {
+  Localise(Vector(0, 0), 0);
+  PlaceBall(Vector(0.5f, 0));
+  for (const Pmode mode :
+       {PM_Pause, PM_My_Penalty_kick, PM_Their_Penalty_kick, PM_Foul, PM_Human, PM_Back_Pass}) {
+    SCOPED_TRACE(mode);
+    InMode(mode);
+    Decide(20);
+    EXPECT_TRUE(SentNothing());
+    EXPECT_EQ(me().cmd, CMD_none);
+  }
+}
+
+// Without knowing where it stands a field player shows which branch it took: open play
+// scans with the neck, an own set piece scans with the body.
+TEST_F(MyBehaviourTest, PlaysEachModeByItsBranch) {
+  PlaceBall(Vector(-10, -10));
+  struct ModeCase {
+    Pmode mode;
+    CMDType action, neck;
+  };
+  const ModeCase cases[] = {
+      {PM_Play_On, CMD_none, CMD_turn_neck},
+      {PM_My_Goal_Kick, CMD_none, CMD_turn_neck},  // the goalie takes it
+      {PM_My_Goalie_Free_Kick, CMD_none, CMD_turn_neck},
+      {PM_Their_Free_Kick, CMD_none, CMD_turn_neck},
+      {PM_Drop_Ball, CMD_none, CMD_turn_neck},
+      {PM_Time_Up, CMD_none, CMD_turn_neck},
+      {PM_My_Kick_In, CMD_turn, CMD_none},
+      {PM_My_Corner_Kick, CMD_turn, CMD_none},
+      {PM_My_Offside_Kick, CMD_turn, CMD_none},
+  };
+  int t = 30;
+  for (const ModeCase &c : cases) {
+    SCOPED_TRACE(c.mode);
+    InMode(c.mode);
+    Decide(++t);
+    EXPECT_EQ(pending().action_type, c.action);
+    EXPECT_EQ(pending().turn_neck_type, c.neck);
+  }
+}
+
+TEST_F(MyBehaviourTest, MovesToItsDefencePlaceOnTheThirdStoppedStep) {
+  InMode(PM_Before_Kick_Off);
+  player().ViewQuality = VQ_Low;  // so that the change to high quality shows
+  Localise(Vector(-31, 0), 0);
+  for (int s = 0; s <= 2; ++s) {
+    DecideStopped(s);
+    EXPECT_TRUE(SentNothing()) << s;
+  }
+  DecideStopped(3);
+  ASSERT_EQ(pending().action_type, CMD_move);
+  EXPECT_FLOAT_EQ(pending().action_x, -31);
+  EXPECT_FLOAT_EQ(pending().action_y, -19);
+  ASSERT_TRUE(pending().change_view_valid());
+  EXPECT_EQ(pending().change_view_qual, VQ_High);
+  EXPECT_EQ(pending().change_view_width, VW_Normal);
+
+  // Placed: facing the opponents' goal it only looks round; turned away, it turns to it.
+  DecideStopped(4);
+  EXPECT_NE(pending().action_type, CMD_move);
+  EXPECT_EQ(pending().action_type, CMD_none);
+  EXPECT_EQ(pending().turn_neck_type, CMD_turn_neck);
+  Localise(Vector(-31, 0), 90);
+  DecideStopped(5);
+  ASSERT_EQ(pending().action_type, CMD_turn);
+
+  // After a goal the clock stops afresh and the player lines up again.
+  DecideStopped(1);
+  EXPECT_TRUE(SentNothing());
+  DecideStopped(3);
+  EXPECT_EQ(pending().action_type, CMD_move);
+}
+
+TEST_F(MyBehaviourTest, NeverLinesUpInTheOpponentsHalf) {
+  InMode(PM_Before_Kick_Off);
+  // Player 2's place for a ball on the centre spot moved to x = 3: the centre node of its
+  // table (column 2, row 2).
+  me().FormObrona->PForm[1].Set(2, 2, Vector(3, -19));
+  DecideStopped(0);
+  DecideStopped(3);
+  ASSERT_EQ(pending().action_type, CMD_move);
+  EXPECT_FLOAT_EQ(pending().action_x, -0.5f);
+  EXPECT_FLOAT_EQ(pending().action_y, -19);
+}
+
+TEST_F(MyBehaviourTest, SaysSoWhenItDoesNotKnowWhereItStandsBeforeKickOff) {
+  InMode(PM_Before_Kick_Off);
+  DecideStopped(0);
+  DecideStopped(3);
+  ::testing::internal::CaptureStdout();
+  DecideStopped(4);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "nie znam polozenia\n");
+}
+
+TEST_F(MyBehaviourTest, DropsAKickOrDribbleInProgressWhenLost) {
+  InMode(PM_Play_On);
+  PlaceBall(Vector(0, 0));
+  me().HKprogres = 2;
+  me().DRprogres = 1;
+  Decide(40);
+  EXPECT_EQ(me().HKprogres, 0);
+  EXPECT_EQ(me().DRprogres, 0);
+  EXPECT_EQ(pending().action_type, CMD_none);
+  EXPECT_EQ(pending().turn_neck_type, CMD_turn_neck);
+}
+
+// An own kick-in near player 2's place: it takes it, waits and looks round, then plays
+// the ball on its twentieth decision; a new set piece after open play starts the count
+// again.
+TEST_F(MyBehaviourTest, TheTakerWaitsTwentyDecisionsBeforeItKicks) {
+  InMode(PM_My_Kick_In);
+  Localise(Vector(-31, -33), 90);
+  PlaceBall(Vector(-31, -32.5f));
+  int t = 50;
+  for (int decision = 1; decision <= 20; ++decision) {
+    SCOPED_TRACE(decision);
+    Decide(++t);
+    EXPECT_TRUE(me().I_begin_the_game);
+    EXPECT_EQ(me().count_wait_play_on, decision);
+    if (decision < 17) {
+      EXPECT_EQ(pending().action_type, CMD_turn);
+    } else if (decision < 20) {
+      EXPECT_EQ(pending().action_type, CMD_none);
+      EXPECT_EQ(pending().turn_neck_type, CMD_turn_neck);
+    } else {
+      EXPECT_EQ(pending().action_type, CMD_kick);
+    }
+  }
+  // The next own set piece straight after keeps counting; open play in between resets.
+  InMode(PM_My_Free_Kick);
+  Decide(++t);
+  EXPECT_EQ(me().count_wait_play_on, 21);
+  InMode(PM_Play_On);
+  Decide(++t);
+  InMode(PM_My_Free_Kick);
+  Decide(++t);
+  EXPECT_EQ(me().count_wait_play_on, 1);
+}
+
+TEST_F(MyBehaviourTest, OthersTakeTheirPlacesAtAnOwnSetPiece) {
+  InMode(PM_My_Corner_Kick);
+  // The corner on the far right: player 2, the left back, is nowhere near it. It stands
+  // 20 m straight in front of its place, facing it, and runs there.
+  PlaceBall(Vector(52, 33.5f));
+  const Vector place = me().FormationPos(me().FormAtak, Vector(52, 33.5f));
+  Localise(place + Vector(20, 0), 180);
+  Decide(60);
+  EXPECT_FALSE(me().I_begin_the_game);
+  ASSERT_EQ(pending().action_type, CMD_dash);
+  EXPECT_GT(pending().action_power, 0);
+}
+
+TEST_F(MyBehaviourTest, TalksAboutANearBallOnlyWhenItDoesNotChaseIt) {
+  InMode(PM_Play_On);
+  Localise(Vector(-20, 0), 0);
+  struct TalkCase {
+    Vector ball;
+    bool says;
+  };
+  const TalkCase cases[] = {{Vector(-9, 0), true}, {Vector(1, 0), false}};
+  PlayerObject &mate = Take('l', 3, Vector());
+  int t = 70;
+  for (const TalkCase &c : cases) {
+    SCOPED_TRACE(c.ball.x);
+    AtCycle(++t);
+    mate.gpos = c.ball - Vector(0.5f, 0);  // teammate 3 is on the ball
+    mate.gtime = player().CurrentTime;
+    PlaceBall(c.ball);
+    Decide(t);
+    EXPECT_EQ(pending().say_valid(), c.says);
+  }
+}
+
+}  // namespace
