@@ -137,8 +137,10 @@ void BasePlayer::TimerCallback() {
   if (!running) StoppedClockMSec += tick_interval_ms();
 
   // With sights faster than cycles, wait for this step's sight, unless the view was just
-  // changed for a better one and the sensor does not show it yet.
-  if (MySightInterval() < SP_simulator_step && LastSightTime < CurrentTime) {
+  // changed for a better one and the sensor does not show it yet. Sights are taken in only
+  // after the first decision, so that one never waits.
+  if (LastActionOpTime != Time() && MySightInterval() < SP_simulator_step &&
+      LastSightTime < CurrentTime) {
     const bool view_improving =
         LastAction->change_view_valid() &&
         (LastAction->change_view_width > ViewWidth || (LastAction->change_view_width <= ViewWidth &&

@@ -14,10 +14,22 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/player_run.h"
 #include "test_server/scripted_server.h"
 
 namespace {
 
+using e2e::Args;
+using e2e::kFormationDir;
+using e2e::kHandshakeTimeout;
+using e2e::kPlayer;
+using e2e::kRecording;
+using e2e::kRunTimeout;
+using e2e::Outcome;
+using e2e::RecordedStart;
+using e2e::RequestSenseBodies;
+using e2e::RunToEnd;
+using e2e::TextsOn;
 using test_server::Port;
 using test_server::Received;
 using test_server::Scenario;
@@ -26,22 +38,7 @@ using test_server::Step;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const std::string kPlayer = std::string(QUORVEX_BIN_DIR) + "/quorvex_player";
-// The player reads its formations from its working directory.
-const std::string kFormationDir = QUORVEX_BUILD_DATA;
 const std::string kProbe = std::string(QUORVEX_BIN_DIR) + "/quorvex_probe_player";
-const std::string kRecording = std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/Quorvex_2.log";
-
-// Silence of 20 cycles of 100 ms ends the player; it also needs time to start.
-constexpr double kRunTimeout = 15;
-constexpr double kHandshakeTimeout = 5;
-
-Scenario RecordedStart(const std::string &play_mode = "play_on") {
-  Scenario scenario;
-  scenario.play_mode = play_mode;
-  scenario.handshake = test_server::RecordedHandshake(kRecording);
-  return scenario;
-}
 
 // Composed body senses for the given cycles, one per step.
 void AddSteps(Scenario &scenario, const std::vector<int> &cycles) {
@@ -52,53 +49,6 @@ std::vector<int> Cycles(int first, int last) {
   std::vector<int> cycles;
   for (int c = first; c <= last; ++c) cycles.push_back(c);
   return cycles;
-}
-
-// The server asks for body senses less often than it steps, so the player requests them.
-void RequestSenseBodies(Scenario &scenario) {
-  std::string &params = scenario.handshake.at(0);
-  const std::string from = "(sense_body_step 100)";
-  const std::size_t at = params.find(from);
-  ASSERT_NE(at, std::string::npos);
-  params.replace(at, from.size(), "(sense_body_step 200)");
-}
-
-std::vector<std::string> Args(const ScriptedServer &server, std::vector<std::string> more = {}) {
-  std::vector<std::string> args = {"-host", "127.0.0.1", "-port", std::to_string(server.port())};
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-std::vector<std::string> TextsOn(const std::vector<Received> &received, Port port) {
-  std::vector<std::string> texts;
-  for (const Received &r : received)
-    if (r.port == port) texts.push_back(r.text);
-  return texts;
-}
-
-// One whole run of a player program against a scenario, until the player ends.
-struct Outcome {
-  std::optional<int> status;
-  std::string error_output;
-  std::vector<Received> received;
-  std::vector<test_server::Sent> sent;
-  bool finished = false;
-};
-
-Outcome RunToEnd(const std::string &program, const Scenario &scenario,
-                 double timeout = kRunTimeout) {
-  Outcome outcome;
-  ScriptedServer server(scenario);
-  if (!server.Start()) return outcome;
-  ChildProcess player;
-  if (!player.Start(program, Args(server), kFormationDir)) return outcome;
-  outcome.status = player.Wait(timeout);
-  server.Stop();
-  outcome.error_output = player.Stderr();
-  outcome.received = server.received();
-  outcome.sent = server.sent();
-  outcome.finished = server.finished();
-  return outcome;
 }
 
 struct InitCase {

@@ -117,12 +117,14 @@ TEST_F(PlayerTest, StoppedClockDecidesOnTheFirstTickOfEverySubStep) {
 
 TEST_F(PlayerTest, WithFastSightsWaitsForTheStepsSight) {
   player_.SetPlayMode(PM_Play_On);
+  player_.SenseAndTick(1, 10);  // the first decision, in normal view
+  ASSERT_EQ(player_.behaviour->decisions, 1);
   player_.ViewWidth = VW_Narrow;  // a sight every 75 ms
-  player_.SenseAndTick(1, 5);
-  EXPECT_EQ(player_.behaviour->decisions, 0);
+  player_.SenseAndTick(2, 5);
+  EXPECT_EQ(player_.behaviour->decisions, 1);
   player_.LastSightTime = player_.CurrentTime;
   player_.TimerCallback();
-  EXPECT_EQ(player_.behaviour->decisions, 1);
+  EXPECT_EQ(player_.behaviour->decisions, 2);
 
   // Unless the last command asked for a better view than the sensor shows yet.
   struct {
@@ -135,6 +137,7 @@ TEST_F(PlayerTest, WithFastSightsWaitsForTheStepsSight) {
   for (const auto &change : changes) {
     TestPlayer player;
     player.SetPlayMode(PM_Play_On);
+    player.LastActionOpTime = Time(cycle - 1, 0);
     player.ViewWidth = VW_Narrow;
     player.ViewQuality = VQ_High;
     player.LastAction->change_view_type = CMD_change_view;
@@ -145,13 +148,26 @@ TEST_F(PlayerTest, WithFastSightsWaitsForTheStepsSight) {
   }
   TestPlayer low;
   low.SetPlayMode(PM_Play_On);
+  low.LastActionOpTime = Time(1, 0);
   low.ViewWidth = VW_Narrow;
   low.ViewQuality = VQ_Low;
   low.LastAction->change_view_type = CMD_change_view;
   low.LastAction->change_view_width = VW_Narrow;
   low.LastAction->change_view_qual = VQ_High;
-  low.SenseAndTick(1, 3);
+  low.SenseAndTick(2, 3);
   EXPECT_EQ(low.behaviour->decisions, 1);
+}
+
+// Sights count only once the player has decided, so a player that starts in a fast view
+// (as after a reconnect) must not wait for one before its first decision.
+TEST_F(PlayerTest, DecidesOnceWithoutASightBeforeWaitingForSights) {
+  player_.SetPlayMode(PM_Play_On);
+  player_.ViewWidth = VW_Narrow;
+  player_.SenseAndTick(1, 10);
+  EXPECT_EQ(player_.behaviour->decisions, 1);
+  char sight[] = "(see 1 ((f c) 10 0))";
+  player_.Parse(sight);
+  EXPECT_EQ(player_.LastSightTime, Time(1, 0));
 }
 
 TEST_F(PlayerTest, ClockRestartMapsStoppedSubStepsOntoCycles) {

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "test_server/scripted_server.h"
+
+// What the end-to-end tests share: where the programs and the recorded traffic are, and
+// one whole run of a player program against a scripted server.
+
+namespace e2e {
+
+inline const std::string kPlayer = std::string(QUORVEX_BIN_DIR) + "/quorvex_player";
+// The player reads its formations from its working directory.
+inline const std::string kFormationDir = QUORVEX_BUILD_DATA;
+inline const std::string kRecording =
+    std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/Quorvex_2.log";
+
+// Silence of 20 cycles of 100 ms ends the player; it also needs time to start.
+constexpr double kRunTimeout = 15;
+constexpr double kHandshakeTimeout = 5;
+
+// The real server's handshake, answered with the given play mode.
+inline test_server::Scenario RecordedStart(const std::string &play_mode = "play_on") {
+  test_server::Scenario scenario;
+  scenario.play_mode = play_mode;
+  scenario.handshake = test_server::RecordedHandshake(kRecording);
+  return scenario;
+}
+
+// The server asks for body senses less often than it steps, so the player requests them.
+inline void RequestSenseBodies(test_server::Scenario &scenario) {
+  std::string &params = scenario.handshake.at(0);
+  const std::string from = "(sense_body_step 100)";
+  const std::size_t at = params.find(from);
+  ASSERT_NE(at, std::string::npos);
+  params.replace(at, from.size(), "(sense_body_step 200)");
+}
+
+inline std::vector<std::string> Args(const test_server::ScriptedServer &server,
+                                     std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"-host", "127.0.0.1", "-port", std::to_string(server.port())};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+inline std::vector<std::string> TextsOn(const std::vector<test_server::Received> &received,
+                                        test_server::Port port) {
+  std::vector<std::string> texts;
+  for (const test_server::Received &r : received)
+    if (r.port == port) texts.push_back(r.text);
+  return texts;
+}
+
+struct Outcome {
+  std::optional<int> status;
+  std::string error_output;
+  std::vector<test_server::Received> received;
+  std::vector<test_server::Sent> sent;
+  bool finished = false;
+};
+
+// One whole run of a player program against a scenario, until the player ends.
+inline Outcome RunToEnd(const std::string &program, const test_server::Scenario &scenario,
+                        double timeout = kRunTimeout) {
+  Outcome outcome;
+  test_server::ScriptedServer server(scenario);
+  if (!server.Start()) return outcome;
+  ChildProcess player;
+  if (!player.Start(program, Args(server), kFormationDir)) return outcome;
+  outcome.status = player.Wait(timeout);
+  server.Stop();
+  outcome.error_output = player.Stderr();
+  outcome.received = server.received();
+  outcome.sent = server.sent();
+  outcome.finished = server.finished();
+  return outcome;
+}
+
+}  // namespace e2e
