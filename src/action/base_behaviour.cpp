@@ -3,18 +3,12 @@
 #include "foundation/diagnostics.h"
 #include "runtime/base_player.h"
 
-namespace {
-
-constexpr long kRightSideDrawOffset = 1000;
-
-}  // namespace
-
 BaseBehaviour::BaseBehaviour(BasePlayer *BP) {
   if (BP->NoBehaviours >= kMaxBehaviours) fatal_error("Zbyt duzo zachowan! \n");
   BP->BehaviourPtr[BP->NoBehaviours++] = this;
   PlayerPtr = BP;
   BehaveAction = new Command;
-  DrawSide = MySide() == 'r' ? kRightSideDrawOffset : 0;
+  DrawSide = MySide() == 'r' ? kRightSideTypeOffset : 0;
 }
 
 BaseBehaviour::~BaseBehaviour() {

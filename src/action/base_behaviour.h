@@ -6,6 +6,7 @@
 #include "foundation/types.h"
 #include "foundation/vector.h"
 #include "perception/field_markers.h"
+#include "runtime/draw_records.h"
 #include "runtime/game_modes.h"
 
 class BasePlayer;
@@ -13,15 +14,7 @@ class BaseModel;
 class PlayerObject;
 struct HetroPlayer;
 
-// A drawing record for the debugging viewer: a line from (x, y) by (dx, dy), an ellipse
-// at (x, y) with extents dx and dy, or a clear; color is the viewer's colour index.
-struct DrawInfo {
-  int type;
-  float x, y, dx, dy;
-  int color;
-};
-
-constexpr int kDrawTableSize = 51;
+constexpr int kDrawTableSize = kDrawBatchRecords;
 
 // Base of every team behaviour. Behaviour code reads the game through it (the player's
 // game state, the active world model) and acts through its primitive commands, which
@@ -347,6 +340,21 @@ class BaseBehaviour {
   char *compose_message_2();
   char *compose_message();
   char *compose_message_1(Unum receiver, char type, Vector pnt);
+
+  // --- The debugging viewer's channel: drawings are batched and go out 50 at a time or
+  // on a flush; with the external timer off nothing is sent but batches still empty ---
+  void DrawLine(float x1, float y1, float x2, float y2, int color);
+  void DrawLine(Vector p1, Vector p2, int color);
+  void DrawEllipse(float x, float y, float dx, float dy, int color);
+  void DrawEllipse(Vector p, float r, int color);
+  void DrawEllipse(Vector p, Vector d, int color);
+  void DrawClear();
+  int DrawFlush();
+  int DrawFlushSpecial();
+  int DrawMyView();
+  // The believed objects as viewer records at OPtr (room for kObjectRecords); their number.
+  int FillObjInfoTable(ObjInfo *OPtr) const;
+  int SendObjectInfo();
 
   // --- Free space around the ball ---
   Vector SelectBallDestinationUsingRMap(Bool add_central_circle);

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "runtime/draw_records.h"
+
 // The link to the external timer, a separate program that ticks the player with
 // SIGUSR1 once it has read the player's process id from a System V message queue keyed
 // by the server port. The debugging viewer's records travel on the same queue. With
@@ -11,10 +13,15 @@ constexpr std::size_t kMessagePayloadBytes = 1224;
 constexpr long kPidMessageType = 2;
 constexpr int kPidMessageBytes = 2 * sizeof(int);
 
+static_assert(sizeof(DrawInfo) * kDrawBatchRecords == kMessagePayloadBytes,
+              "a full drawing batch fills the payload");
+
 struct MessageStruct {
   long mtype = 0;
   union {
     int PID[2];  // the player's process id and its tick interval in milliseconds
+    ObjInfo OBJ[kObjectRecords];
+    DrawInfo DRW[kDrawBatchRecords];
     unsigned char payload[kMessagePayloadBytes];
   };
 };

@@ -71,6 +71,12 @@ class MyBehaviour : public BaseBehaviour {
   void Behave_Before_Kick_Off();
   void Behave_Play_On();
 
+  // --- Drawings for the debugging viewer, each flushed at once ---
+  void DrawFormationPositions();  // unseen teammates' defence and attack places
+  void DrawViewSector();          // the edges of the view cone
+  void DrawCross(Vector point, int color, int radius);
+  void DrawCircle(Vector point, int color, int radius);
+
   // --- Formation places ---
   Vector FormationPos(Formation *f, float x, float y) const;
   Vector FormationPos(Formation *f, Vector b) const;
