@@ -287,7 +287,9 @@ void MyBehaviour::PR_kick_to_point(Vector pos, float fspeed) {
     my_error("PR_kick_to_point - can-t kick so hard");
     speed = SP_ball_speed_max;
   }
-  const Vector v = (pos - ball).SetLength(speed);
+  // Polar, not SetLength: a target on the ball still gets the arrival speed, along the
+  // direction the geometry gives the zero vector.
+  const Vector v = Polar2Vector(speed, (pos - ball).dir());
   const std::optional<float> power = kick_power(*this, velocity_change(*this, v));
   if (!power) return;
   if (*power <= SP_max_power) {

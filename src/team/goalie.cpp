@@ -124,6 +124,12 @@ void MyBehaviour::Goalie_Behave() {
     Turn(2 * MyViewAngle());
     return;
   }
+  // A clearance is a hard kick of several cycles: after its wind-up the ball lies at the
+  // goalie's feet, so the kick is seen through before anything else.
+  if (HKprogres != 0 && PlayMode() != PM_Before_Kick_Off) {
+    PR_hard_kick(HKpos, HKprogres);
+    if (cmd != CMD_none) return;
+  }
   switch (PlayMode()) {
     case PM_Before_Kick_Off: Goalie_BeforeKickOff(); return;
     case PM_My_Goal_Kick: Goalie_GoalKick(); return;
@@ -135,6 +141,7 @@ void MyBehaviour::Goalie_Behave() {
 
 void MyBehaviour::Goalie_BeforeKickOff() {
   ballowner = FALSE;
+  HKprogres = 0;
   const Vector home = Home();
   if (AtPos(home, kAtPointBuffer)) {
     Turn(MyViewAngle());

@@ -160,9 +160,10 @@ TEST_F(BallSkillsTest, KickToPointLaunchesForTheArrivalSpeed) {
   const Vector beside(0, -0.9f);
   const Vector coming(-0.25f, 0);
   const Case cases[] = {
-      // Nowhere to go: the kick leaves the ball still, here taking 0.5 off.
-      {"0 m, ball still", kTouching, kStill, kTouching, 0, 0, 0, {}},
-      {"0 m, ball moving", kTouching, Vector(0.5f, 0), kTouching, 0.5f / kRateTouching, 180, 0, {}},
+      // Already there: the ball still leaves at the arrival speed, 0.2 * 2.7 = 0.54, along
+      // the zero vector's direction (+x): 0.54 / 0.027 = 20; moving by 0.5, 0.04 is added.
+      {"0 m, ball still", kTouching, kStill, kTouching, 0.54f / kRateTouching, 0, 0, {}},
+      {"0 m, ball moving", kTouching, Vector(0.5f, 0), kTouching, 0.04f / kRateTouching, 0, 0, {}},
       // 0.54 arriving after 20 m needs 1.7497 (0.54 / 0.94^n summed past 20 m).
       {"20 m",
        kTouching,
@@ -251,14 +252,14 @@ TEST_F(BallSkillsTest, KickToPointEndsItsSearchWhateverItIsGiven) {
        kNaN,
        0,
        {"kick_for_velocity - no kick power at kick rate 0.0270"}},
+      // Its direction is known all the same: as hard as a kick goes, (2.7 - 0.27) / 0.027.
       {"target infinitely far",
        0.2f,
        0.94f,
        Vector(kInf, 0),
-       kNaN,
+       90,
        0,
-       {"PR_kick_to_point - can-t kick so hard",
-        "kick_for_velocity - no kick power at kick rate 0.0270"}},
+       {"PR_kick_to_point - can-t kick so hard"}},
   };
   for (const Case &c : cases) {
     Stand(Vector(0, 0), 0);

@@ -592,6 +592,7 @@ TEST_F(GoalieTest, AfterTheWaitItPlaysTheBallAndWaitsAgain) {
     me().ballowner = TRUE;
     me().moved = TRUE;
     me().waitban = 0;
+    me().HKprogres = 0;  // each mode afresh, not the clearance the last one started
     Decide();
 
     EXPECT_NE(pending().action_type, CMD_move) << mode;
@@ -600,6 +601,26 @@ TEST_F(GoalieTest, AfterTheWaitItPlaysTheBallAndWaitsAgain) {
     EXPECT_EQ(me().waitban, 5) << mode;
     EXPECT_EQ(pending().change_view_width, VW_Narrow) << mode;
   }
+}
+
+// A clearance winds the ball round the goalie first; the next decisions finish the kick
+// instead of starting another wind-up.
+TEST_F(GoalieTest, SeesAClearanceThroughToTheFullPowerKick) {
+  InMode(PM_Play_On);
+  Localise(Vector(-45, 5), 0);
+  PlaceBall(Vector(-44.6f, 5));
+  me().HKprogres = 2;
+  me().HKpos = Vector(0, 30);
+  Decide();
+  EXPECT_EQ(pending().action_type, CMD_kick);
+  EXPECT_EQ(me().HKprogres, 1);  // the positioning kick, not a new wind-up
+
+  // Before kick-off a kick in progress is dropped.
+  InMode(PM_Before_Kick_Off);
+  me().HKprogres = 2;
+  Decide();
+  EXPECT_EQ(me().HKprogres, 0);
+  EXPECT_NE(pending().action_type, CMD_kick);
 }
 
 TEST_F(GoalieTest, AtItsPointItWatchesTheBall) {
