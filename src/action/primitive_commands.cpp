@@ -50,9 +50,10 @@ void write_neck_text(Command &cmd) {
 
 CMDType BaseBehaviour::Do_Turn(AngleDeg ang) {
   Command &cmd = *BehaveAction;
-  float moment = GetNormalizeAngleDegHalfOpen(ang);
-  if (MyVelConf()) moment *= 1 + MySpeed() * static_cast<float>(MyType().inertia_moment);
-  moment = std::clamp(moment, SP_min_moment, SP_max_moment);
+  const float inertia =
+      MyVelConf() ? 1 + MySpeed() * static_cast<float>(MyType().inertia_moment) : 1;
+  const float moment =
+      std::clamp(GetNormalizeAngleDegHalfOpen(ang) * inertia, SP_min_moment, SP_max_moment);
   if (std::fabs(moment) < kMinTurnMoment) {
     cmd.action_type = CMD_none;
     return CMD_none;
@@ -64,10 +65,10 @@ CMDType BaseBehaviour::Do_Turn(AngleDeg ang) {
   cmd.action_time = CurrentTime();
 
   // The neck turns with the body: a neck turn of this step keeps its aim, within the
-  // neck's range.
+  // neck's range. The body turns by the moment's effect, not by the moment.
   if (cmd.turn_neck_valid(CurrentTime())) {
     const AngleDeg neck = MyNeckRelAng();
-    cmd.turn_neck_angle -= moment;
+    cmd.turn_neck_angle -= moment / inertia;
     if (neck + cmd.turn_neck_angle < SP_min_neck_angle) {
       cmd.turn_neck_angle = SP_min_neck_angle - neck;
     } else if (neck + cmd.turn_neck_angle > SP_max_neck_angle) {

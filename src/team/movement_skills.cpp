@@ -154,10 +154,11 @@ int MyBehaviour::ScanFieldWithBody() {
 
 int MyBehaviour::ScanFieldWithNeck() {
   if (!FirstActionSinceLastSight()) return CMD_none;
-  // A body turn of this decision carries the neck with it; the neck makes up for it. A
-  // later body command replaces the turn, so only a turn still pending counts.
+  // A body turn of this decision carries the neck with it; the neck makes up for what the
+  // turn's moment does. A later body command replaces the turn, so only a turn still
+  // pending counts.
   const bool turning = (cmd & CMD_turn) != 0 && BehaveAction->action_type == CMD_turn;
-  const AngleDeg body_turn = turning ? BehaveAction->action_angle : 0;
+  const AngleDeg body_turn = turning ? EffectiveTurn(BehaveAction->action_angle) : 0;
   const AngleDeg neck = MyNeckRelAng();
   const AngleDeg step = scan_step(*this) - body_turn;
   // At the end of its range the neck swings back to the other end.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "action/behaviour_fixture.h"
 #include "config/client_params.h"
@@ -400,7 +401,24 @@ TEST_F(CommandsTest, NeckTurnOfTheStepIsAdjustedForALaterBodyTurn) {
     EXPECT_STREQ(pending().turn_neck_command, c.text) << c.what;
   }
 
+  // Moving, the body turns by the moment's effect: at speed 0.5 with inertia 5 a turn of
+  // 20 takes a moment of 70, and the neck makes up for 20; a moment clamped at 180 turns
+  // the body by 180 / 3.5 only.
+  type().inertia_moment = 5;
+  model().vel_conf = 1;
+  Moving(Vector(0.3f, 0.4f));
+  for (const auto &[body_turn, neck_after] : {std::pair{20.0f, 0.0f}, {60.0f, 20 - 180 / 3.5f}}) {
+    pending().clear_types();
+    model().SetMyNeckRelAng(0);
+    behaviour().Do_TurnNeck(20);
+    behaviour().Do_Turn(body_turn);
+    EXPECT_NEAR(pending().turn_neck_angle, neck_after, 1e-4) << body_turn;
+  }
+  Moving(Vector());
+  model().vel_conf = 0;
+
   // A neck turn of an earlier step is not this step's.
+  pending().clear_types();
   model().SetMyNeckRelAng(0);
   behaviour().Do_TurnNeck(20);
   AtCycle(11);

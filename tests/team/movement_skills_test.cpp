@@ -289,7 +289,7 @@ TEST_F(MovementTest, GetBallWithoutKnowingWhereSaysSoAndStillRuns) {
 // --- Scans ---
 
 // What the decision already holds when a scan is called.
-enum class Before { kNothing, kBodyTurn, kTurnThenKick };
+enum class Before { kNothing, kBodyTurn, kMovingBodyTurn, kTurnThenKick };
 
 TEST_F(MovementTest, ScansTurnNeckOrBodyByAViewWidth) {
   using Scan = std::function<int(MyBehaviour &)>;
@@ -319,6 +319,10 @@ TEST_F(MovementTest, ScansTurnNeckOrBodyByAViewWidth) {
        -110},
       // The body's 30 carries the neck along: 75 - 30, so no swing back either.
       {"neck after a body turn", neck, VW_Normal, 20, Before::kBodyTurn, CMD_turn_neck, 45},
+      // Moving at 0.5 the turn of 30 takes a moment of 30 * 3.5 but still turns the body by
+      // 30, so the neck makes up for 30.
+      {"neck after a body turn on the run", neck, VW_Normal, 20, Before::kMovingBodyTurn,
+       CMD_turn_neck, 45},
       {"a kick's direction is no body turn", neck, VW_Normal, 0, Before::kTurnThenKick,
        CMD_turn_neck, 75},
       // 2 * 90 - 15 - 90 = 75 within the range.
@@ -329,6 +333,8 @@ TEST_F(MovementTest, ScansTurnNeckOrBodyByAViewWidth) {
     Localise(Vector(0, 0), 0, c.neck);
     pending().clear_types();
     me().cmd = CMD_none;
+    if (c.before == Before::kMovingBodyTurn)
+      model().SetMyVel(Vector(0.3f, 0.4f), player().CurrentTime);
     if (c.before != Before::kNothing) me().cmd |= me().Do_Turn(30);
     if (c.before == Before::kTurnThenKick) me().cmd |= me().Do_Kick(50, 40);
     AfterSight();

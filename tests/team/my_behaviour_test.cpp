@@ -34,6 +34,11 @@ class MyBehaviourTest : public TeamTest {
     pending().clear_types();
     me().Behave();
   }
+  // Everybody but the player itself forgotten.
+  void NobodyElse() {
+    for (int i = 1; i < model().num_players; ++i) model().Players[i].gconf = 0;
+    model().CleanAllPlayers();
+  }
   bool SentNothing() {
     return !pending().action_valid() && !pending().turn_neck_valid() &&
            !pending().change_view_valid() && !pending().say_valid();
@@ -257,6 +262,142 @@ TEST_F(MyBehaviourTest, TalksAboutANearBallOnlyWhenItDoesNotChaseIt) {
     PlaceBall(c.ball);
     Decide(t);
     EXPECT_EQ(pending().say_valid(), c.says);
+  }
+}
+
+// Open play with the ball at the feet (0.5 m ahead at rest) and teammate 5 well placed
+// further up: inside 30 m of their goal the player shoots (the hard kick's first step
+// leaves a kick in progress); from 30 m on it passes, one plain kick.
+TEST_F(MyBehaviourTest, ShootsOnlyInsideThirtyMetresOfTheirGoal) {
+  InMode(PM_Play_On);
+  struct ShotCase {
+    float to_goal;
+    bool shoots;
+  };
+  const ShotCase cases[] = {{29.9f, true}, {30, false}};
+  int t = 6100000;
+  for (const ShotCase &c : cases) {
+    SCOPED_TRACE(c.to_goal);
+    AtCycle(++t);
+    NobodyElse();
+    const Vector mine(52.5f - c.to_goal, 0);
+    Localise(mine, 0);
+    PlaceBall(mine + Vector(0.5f, 0));
+    Take('l', 5, mine + Vector(10, 8));
+    me().HKprogres = 0;
+    Decide(t);
+    ASSERT_EQ(pending().action_type, CMD_kick);
+    EXPECT_EQ(me().HKprogres != 0, c.shoots);
+  }
+}
+
+// Nobody to pass to, the ball at the feet at (0.5, 0): with an opponent within 3 m of the
+// player, or a player of unknown team within 3 m of the ball, the ball is played away;
+// otherwise the player dribbles on (a dribble step is left in progress).
+TEST_F(MyBehaviourTest, DribblesUnlessSomebodyIsWithinThreeMetres) {
+  InMode(PM_Play_On);
+  struct PressureCase {
+    const char *what;
+    char side;
+    Vector at;
+    bool dribbles;
+  };
+  const PressureCase cases[] = {
+      {"opponent 3 m from me", 'r', Vector(0, -3), false},
+      {"opponent 3.1 m from me", 'r', Vector(0, -3.1f), true},
+      // 3.04 m from me: only the distance to the ball counts for them.
+      {"unknown 3 m from the ball", '?', Vector(0.5f, -3), false},
+      {"unknown 3.1 m from the ball", '?', Vector(0.5f, -3.1f), true},
+  };
+  int t = 6200000;
+  for (const PressureCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    AtCycle(++t);
+    NobodyElse();
+    Localise(Vector(0, 0), 0);
+    PlaceBall(Vector(0.5f, 0));
+    Take(c.side, c.side == '?' ? 0 : 7, c.at);
+    me().DRprogres = 0;
+    Decide(t);
+    ASSERT_EQ(pending().action_type, CMD_kick);
+    EXPECT_EQ(me().DRprogres != 0, c.dribbles);
+  }
+}
+
+// The ball at (10, 0), teammate 3 (our man nearest it) at (8.8, 0), opponent 7 at
+// (10.5, 0) first on it. A second teammate goes for it: the one nearest the ball among
+// those nearer to it than to opponent 7, the lower number on equal distances. Whoever does
+// not go runs to his place for the ball at (10, 0): (-27.5714, -19) in defence,
+// (-9.4286, -26) in attack.
+TEST_F(MyBehaviourTest, TheSecondNearestManPressesTheOpponentOnTheBall) {
+  InMode(PM_Play_On);
+  const Vector ball(10, 0);
+  const Vector first_on_it(10.5f, 0);
+  const Vector defence(-31 + 9 * 10 / 26.25f, -19);
+  const Vector attack(-14 + 12 * 10 / 26.25f, -26);
+  struct ChaseCase {
+    const char *what;
+    Vector mine, other, opponent;  // other: teammate 4
+    Vector runs_to;
+  };
+  const ChaseCase cases[] = {
+      // Me and 4 each 45 (squared) from the ball, 51.25 from the opponent.
+      {"equal distances: the lower number", Vector(4, -3), Vector(4, 3), first_on_it, ball},
+      // 4: 20 from the ball, 24.25 from the opponent.
+      {"4 is nearer", Vector(4, -3), Vector(6, 2), first_on_it, defence},
+      // Me 25 from the ball, 21.25 from the opponent; 4 far back.
+      {"I am nearer the opponent", Vector(14, -3), Vector(-20, 30), first_on_it, defence},
+      // Teammate 3 gets there before the opponent 4 m away: our ball, nobody presses.
+      {"our ball", Vector(4, -3), Vector(-20, 30), Vector(10, 4), attack},
+  };
+  int t = 6300000;
+  for (const ChaseCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    AtCycle(++t);
+    NobodyElse();
+    Localise(c.mine, 0);
+    PlaceBall(ball);
+    Take('r', 7, c.opponent);
+    Take('l', 3, Vector(8.8f, 0));
+    Take('l', 4, c.other);
+    Decide(t);
+    ASSERT_EQ(pending().action_type, CMD_turn);
+    EXPECT_NEAR(pending().action_angle, (c.runs_to - c.mine).dir(), 1e-3f);
+  }
+}
+
+// Teammate 5 has the ball at B = (-20, -20); the player's place P (attack formation) is
+// less than 20 m from it, so the usual tolerance is below 2. The player stands 2 m from
+// its target: it stops there when the target was pulled back to the line or it is itself
+// beyond the line (tolerance 2.5), and otherwise runs on.
+TEST_F(MyBehaviourTest, KeepsFiveMetresOnsideOfTheOffsideLine) {
+  InMode(PM_Play_On);
+  const Vector ball(-20, -20);
+  struct OffsideCase {
+    const char *what;
+    float line;  // MyOffsideLine - 5 - P.x
+    float mine;  // my x - P.x
+    bool runs;
+  };
+  const OffsideCase cases[] = {
+      {"line far ahead", 20, -2, true},
+      {"place beyond the line: target pulled back", -5, -7, false},
+      {"me beyond the line, the place behind it", 0.5f, 2, false},
+  };
+  int t = 6400000;
+  for (const OffsideCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    AtCycle(++t);
+    NobodyElse();
+    PlaceBall(ball);
+    Take('l', 5, ball + Vector(-0.5f, 0));
+    const Vector place = me().FormationPos(me().FormAtak);
+    const Vector mine = place + Vector(c.mine, 0);
+    Localise(mine, 0);
+    ASSERT_LT(mine.dist(ball), 20);
+    model().my_offside_line = place.x + c.line + 5;
+    Decide(t);
+    EXPECT_EQ(pending().action_type == CMD_dash, c.runs);
   }
 }
 
