@@ -51,6 +51,12 @@ MyBehaviour::~MyBehaviour() {
 }
 
 void MyBehaviour::Behave() {
+  // The viewer sees every decision: what the player believes and where it looks.
+  SendObjectInfo();
+  DrawClear();
+  DrawViewSector();
+  DrawFlush();
+
   cmd = CMD_none;
   if (IsGoalie()) {
     Goalie_Behave();
