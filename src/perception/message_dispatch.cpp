@@ -8,6 +8,7 @@
 #include "perception/sensed_info.h"
 #include "runtime/base_player.h"
 #include "world/base_model.h"
+#include "world/fullstate_history.h"
 
 namespace {
 
@@ -234,5 +235,6 @@ void BasePlayer::Parse_Their_Coach_Sound(Time, const char *) {
   my_error("Parse_Their_Coach_Sound is not implemented !");
 }
 
-// The fullstate history is kept once it exists.
-void BasePlayer::Parse_Fullstate(Time, const char *) {}
+void BasePlayer::Parse_Fullstate(Time time, const char *rest) {
+  FULLSTATE.Parse_new_Fullstate(time, rest);
+}

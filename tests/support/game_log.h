@@ -119,6 +119,37 @@ inline std::map<int, ShowTruth> ReadRunningCycles() {
   return shows;
 }
 
+// One show line of the game log with the score in force when it was written.
+struct ScoredShow {
+  int cycle = 0;
+  ShowTruth truth;
+  int left_score = 0;
+  int right_score = 0;
+};
+
+// Every show line in the order written, the repeated cycles of a stopped clock included;
+// the score is that of the last "(team N left_name right_name l r)" line before it.
+inline std::vector<ScoredShow> ReadScoredShows() {
+  std::vector<ScoredShow> shows;
+  int left = 0;
+  int right = 0;
+  std::ifstream log(GameLogPath());
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("(team ", 0) == 0) {
+      std::istringstream in(line.substr(6));
+      int cycle = 0;
+      std::string left_name, right_name;
+      in >> cycle >> left_name >> right_name >> left >> right;
+      continue;
+    }
+    ScoredShow show;
+    show.left_score = left;
+    show.right_score = right;
+    if (ReadShowLine(line, &show.cycle, &show.truth)) shows.push_back(show);
+  }
+  return shows;
+}
+
 // The play modes of the game log, "(playmode N name)": the cycle each one began at.
 inline std::map<int, std::string> ReadPlayModes() {
   std::map<int, std::string> modes;

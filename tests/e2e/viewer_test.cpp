@@ -1,0 +1,258 @@
+// The viewer program watching the real player on the timer's ticks: what the player
+// believes and the view cone it draws reach the log and the pictures.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/ipc.h>
+#include <sys/msg.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "e2e/player_run.h"
+#include "foundation/vector.h"
+#include "support/sight_composer.h"
+#include "test_server/scripted_server.h"
+#include "tools/svg_reader.h"
+
+namespace {
+
+using e2e::Args;
+using e2e::kFormationDir;
+using e2e::kPlayer;
+using e2e::kRunTimeout;
+using e2e::RecordedStart;
+using e2e::RequestSenseBodies;
+using sight_composer::ComposeSight;
+using sight_composer::Pose;
+using sight_composer::Scene;
+using test_server::Scenario;
+using test_server::ScriptedServer;
+using test_server::Step;
+
+namespace fs = std::filesystem;
+
+const std::string kTimer = std::string(QUORVEX_BIN_DIR) + "/quorvex_timer";
+const std::string kViewer = std::string(QUORVEX_BIN_DIR) + "/quorvex_viewer";
+constexpr double kStartTimeout = 5;
+constexpr int kSightDelayMs = 5;  // the sight comes well before the decision's tick
+constexpr int kSteps = 10;
+
+const Vector kMe(-20, 10);
+constexpr float kFacing = 30;
+const Vector kBall(-10, 12);
+
+// Sight quantisation: a tenth of a metre per ten metres, about a degree.
+constexpr float kPlaceTolerance = 1;
+constexpr float kAngleTolerance = 3;
+// The log's two decimals.
+constexpr float kLogTolerance = 0.02f;
+constexpr float kConeEdge = 20;
+
+constexpr const char *kRecordedPort = "(port 6200)";
+
+// A port of 127.0.0.1 that was free a moment ago.
+std::optional<int> FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return std::nullopt;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+  close(fd);
+  if (!bound) return std::nullopt;
+  return ntohs(address.sin_port);
+}
+
+std::string file_text(const fs::path &path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool eventually_exists(const fs::path &path) {
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartTimeout);
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+float angle_between(float a, float b) {
+  float d = std::fmod(a - b, 360.0f);
+  if (d > 180) d -= 360;
+  if (d < -180) d += 360;
+  return d;
+}
+
+// The queue keyed by the server's port goes with the test, whoever made it.
+struct QueueKey {
+  int key;
+  ~QueueKey() {
+    const int id = msgget(key, 0);
+    if (id != -1) msgctl(id, IPC_RMID, nullptr);
+  }
+};
+
+struct ConeEdge {
+  Vector from, to;
+  int colour;
+};
+
+// One frame's block of the log, as far as this test reads it.
+struct LoggedFrame {
+  int index = 0;
+  std::string header;
+  std::optional<Vector> self;
+  float neck = 0;
+  std::optional<Vector> ball;
+  std::vector<ConeEdge> lines;
+};
+
+std::vector<LoggedFrame> read_log(const std::string &text) {
+  std::vector<LoggedFrame> frames;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    float x = 0, y = 0, x2 = 0, y2 = 0;
+    int number = 0;
+    if (line.rfind("frame ", 0) == 0) {
+      frames.emplace_back();
+      frames.back().header = line;
+      std::sscanf(line.c_str(), "frame %d", &frames.back().index);
+    } else if (frames.empty()) {
+      ADD_FAILURE() << "before any frame: " << line;
+    } else if (std::sscanf(line.c_str(), "  self at (%f, %f)", &x, &y) == 2) {
+      frames.back().self = Vector(x, y);
+      const std::size_t neck = line.find(" neck ");
+      if (neck != std::string::npos) frames.back().neck = std::stof(line.substr(neck + 6));
+    } else if (std::sscanf(line.c_str(), "  ball at (%f, %f)", &x, &y) == 2) {
+      frames.back().ball = Vector(x, y);
+    } else if (std::sscanf(line.c_str(), "  line from (%f, %f) to (%f, %f) colour %d", &x, &y, &x2,
+                           &y2, &number) == 5) {
+      frames.back().lines.push_back({Vector(x, y), Vector(x2, y2), number});
+    }
+  }
+  return frames;
+}
+
+TEST(Viewer, ShowsThePlayersBeliefsAndViewConeFromTheTimersQueue) {
+  Scenario scenario = RecordedStart();
+  RequestSenseBodies(scenario);
+  scenario.unum = 7;
+  const Pose pose{kMe, kFacing, 0, {}};
+  const Scene scene{sight_composer::Ball{kBall, Vector()}, {}};
+  for (int cycle = 1; cycle <= kSteps; ++cycle)
+    scenario.steps.push_back(
+        Step{cycle, {}, {{kSightDelayMs, ComposeSight(cycle, pose, scene)}}, true});
+  // The player keys its queue by the port the server's parameters name, so they name ours.
+  const std::optional<int> server_port = FreeUdpPort();
+  ASSERT_TRUE(server_port.has_value());
+  std::string &params = scenario.handshake.at(0);
+  const std::size_t named = params.find(kRecordedPort);
+  ASSERT_NE(named, std::string::npos);
+  params.replace(named, std::strlen(kRecordedPort), "(port " + std::to_string(*server_port) + ")");
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start(*server_port));
+  ASSERT_TRUE(msgget(server.port(), 0) == -1 && errno == ENOENT)
+      << "a queue keyed " << server.port() << " exists already";
+  const QueueKey queue{server.port()};
+
+  char pattern[] = "/tmp/quorvex_viewer_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() { fs::remove_all(dir); }
+  } cleanup{dir};
+  for (const char *file : {"obrona.frm", "atak.frm"})
+    fs::copy_file(fs::path(kFormationDir) / file, dir / file);
+
+  const std::string port = std::to_string(server.port());
+  ChildProcess timer;
+  ASSERT_TRUE(timer.Start(kTimer, {"-p", port}, dir.string()));
+  ASSERT_TRUE(eventually_exists(dir / "PID.soccertimer")) << timer.Stderr();
+  ChildProcess viewer;
+  ASSERT_TRUE(viewer.Start(
+      kViewer, {"-p", port, "-o", (dir / "viewer.log").string(), "-svg", (dir / "svg").string()}));
+  ChildProcess player;
+  ASSERT_TRUE(player.Start(kPlayer, Args(server, {"-use_external_timer", "on"}), dir.string()));
+  const std::optional<int> played = player.Wait(kRunTimeout);
+  server.Stop();
+  ASSERT_EQ(played, 0) << player.Stdout() << player.Stderr();
+  EXPECT_TRUE(server.finished());
+
+  // The timer takes its queue along, which ends the viewer.
+  timer.Signal(SIGTERM);
+  EXPECT_EQ(timer.Wait(kStartTimeout), 0);
+  EXPECT_EQ(viewer.Wait(kStartTimeout), 0);
+  EXPECT_EQ(viewer.Stderr(), "");
+
+  const std::vector<LoggedFrame> frames = read_log(file_text(dir / "viewer.log"));
+  int believed = 0;
+  for (const LoggedFrame &frame : frames) {
+    SCOPED_TRACE(frame.header);
+    EXPECT_EQ(frame.header.find("frame " + std::to_string(frame.index) + " player 7 side l"), 0u);
+    if (!frame.self) continue;
+    ++believed;
+    EXPECT_LT((*frame.self - kMe).mod(), kPlaceTolerance);
+    EXPECT_LT(std::fabs(angle_between(frame.neck, kFacing)), kAngleTolerance);
+    ASSERT_TRUE(frame.ball.has_value());
+    EXPECT_LT((*frame.ball - kBall).mod(), kPlaceTolerance);
+    // Two 20 m edges from where it believes it stands, as wide either side of its neck.
+    ASSERT_EQ(frame.lines.size(), 2u);
+    float directions[2];
+    for (int i = 0; i < 2; ++i) {
+      const ConeEdge &edge = frame.lines[i];
+      EXPECT_LT((edge.from - *frame.self).mod(), kLogTolerance);
+      EXPECT_NEAR((edge.to - edge.from).mod(), kConeEdge, kLogTolerance * 2);
+      EXPECT_TRUE(edge.colour == 4 || edge.colour == 5) << edge.colour;
+      directions[i] = (edge.to - edge.from).dir();
+    }
+    const float half = angle_between(directions[0], directions[1]) / 2;
+    EXPECT_LT(std::fabs(angle_between(directions[1] + half, frame.neck)), 0.5f);
+    EXPECT_TRUE(std::fabs(half - 22.5f) < 0.5f || std::fabs(half - 45) < 0.5f ||
+                std::fabs(half - 90) < 0.5f)
+        << half;
+  }
+  // One decision a step, each after the step's sight.
+  EXPECT_GE(believed, kSteps / 2) << file_text(dir / "viewer.log");
+
+  ASSERT_FALSE(frames.empty());
+  const std::string last = "l7_" + [&] {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06d", frames.back().index);
+    return std::string(digits);
+  }() + ".svg";
+  int pictures = 0;
+  for (const auto &entry : fs::directory_iterator(dir / "svg")) {
+    (void)entry;
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, static_cast<int>(frames.size()));
+  const viewer_test::Document svg = viewer_test::ReadSvg(file_text(dir / "svg" / last));
+  ASSERT_EQ(svg.error, "") << last;
+  EXPECT_EQ(svg.All("ellipse", "self").size(), frames.back().self ? 1u : 0u);
+  EXPECT_EQ(svg.All("line", "drawing").size(), frames.back().lines.size());
+}
+
+}  // namespace
