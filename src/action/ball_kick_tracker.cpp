@@ -136,8 +136,9 @@ void MP_SkanerPilki::DodajPunkt(Time time, Vector new_pos, BaseBehaviour *b) {
     kierunek += ostatni_przyrost;
     if (ilosc_usrednianych > 0)
       mod_zaklocenie_prognozy = (prognozowany_przyrost - ostatni_przyrost).mod();
+    // Cycle 0 is the clock standing before kick-off: its steps are no ball motion.
     const Time older = punkty[j + 1].time;
-    if (older != Time() && punkty[j].time == older + 1) {
+    if (older != 0 && punkty[j].time == older + 1) {
       wazona_suma_przyrostow = wazona_suma_przyrostow * SP_ball_decay + ostatni_przyrost;
       ++ilosc_usrednianych;
       prognozowany_przyrost =

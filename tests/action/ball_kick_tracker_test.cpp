@@ -150,6 +150,29 @@ TEST_F(KickTrackerTest, OnlyStepsOneCycleApartFeedTheForecast) {
   EXPECT_EQ(scanner_.jest_linia, FALSE);
 }
 
+TEST_F(KickTrackerTest, AStepFromCycleZeroFeedsNoForecast) {
+  // The ball at x 0, 2, 3: steps back of -2 and -1. Averaged, the first forecasts
+  // -2 * 0.94 = -1.88 for the second, a miss of 0.88 that ends the run; a step that leaves
+  // cycle 0, where the clock stood before kick-off, is no ball motion and forecasts nothing.
+  const struct {
+    const char *what;
+    Time times[3];
+    bool extends;
+    float prediction_error;
+  } cases[] = {
+      {"leaving the stopped cycle 0", {Time(0, 3), Time(1, 0), Time(2, 0)}, true, 0},
+      {"running cycles", {Time(5, 0), Time(6, 0), Time(7, 0)}, false, 0.88f},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scanner_.Reset();
+    const float xs[] = {0, 2, 3};
+    for (int k = 0; k < 3; ++k) scanner_.DodajPunkt(c.times[k], Vector(xs[k], 0), &behaviour());
+    EXPECT_EQ(scanner_.jest_linia, c.extends ? TRUE : FALSE);
+    EXPECT_NEAR(scanner_.punkty[0].prediction_error, c.prediction_error, 1e-5);
+  }
+}
+
 TEST_F(KickTrackerTest, ASharpTurnEndsTheLineAndMarksAKickNearAPlayer) {
   // The turn at (2.8236, 0), cycle 13. Each point records who stood near the point before
   // it. The forecast step (0.830584, 0) misses the kicked (0, 1.5) by 1.71.

@@ -230,6 +230,24 @@ struct ChaseCase {
   bool dashes;             // facing the ball within the turning threshold of 5 degrees
 };
 
+// From its second step on (its first sight comes before it has ever decided, so it is not
+// read) the player heads for a target that lies off_target degrees off its body: a dash
+// when it faces it, else the turn that takes it there.
+void ExpectHeadsFor(const Record &run, AngleDeg off_target, bool dashes) {
+  for (std::size_t k = 1; k < run.steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    const std::optional<Action> action = BodyAction(run.steps[k]);
+    ASSERT_TRUE(action.has_value());
+    if (dashes) {
+      EXPECT_EQ(action->word, "dash");
+      EXPECT_GT(action->first, 0);
+    } else {
+      EXPECT_EQ(action->word, "turn");
+      EXPECT_NEAR(action->first, -off_target, kTurnTolerance);
+    }
+  }
+}
+
 // Nearest to the ball (the one teammate in view stands farther from it), the player runs
 // for it: it turns while the ball is off its body direction, dashes once it faces it.
 TEST(TeamPlayOn, TheNearestPlayerGoesForTheBall) {
@@ -247,19 +265,7 @@ TEST(TeamPlayOn, TheNearestPlayerGoesForTheBall) {
     ExpectStillPlaying(run);
     ASSERT_EQ(run.steps.size(), 4u);
 
-    // The first sight comes before the player has ever decided, so it is not read.
-    for (std::size_t k = 1; k < run.steps.size(); ++k) {
-      SCOPED_TRACE("step " + std::to_string(k));
-      const std::optional<Action> action = BodyAction(run.steps[k]);
-      ASSERT_TRUE(action.has_value());
-      if (c.dashes) {
-        EXPECT_EQ(action->word, "dash");
-        EXPECT_GT(action->first, 0);
-      } else {
-        EXPECT_EQ(action->word, "turn");
-        EXPECT_NEAR(action->first, -c.body_off_ball, kTurnTolerance);
-      }
-    }
+    ExpectHeadsFor(run, c.body_off_ball, c.dashes);
   }
 }
 
@@ -318,18 +324,7 @@ TEST(TeamPlayOn, AWideOpenTeammateOnTheBallSendsThePlayerToItsPlace) {
     ExpectStillPlaying(run);
     ASSERT_EQ(run.steps.size(), 4u);
 
-    for (std::size_t k = 1; k < run.steps.size(); ++k) {
-      SCOPED_TRACE("step " + std::to_string(k));
-      const std::optional<Action> action = BodyAction(run.steps[k]);
-      ASSERT_TRUE(action.has_value());
-      if (c.dashes) {
-        EXPECT_EQ(action->word, "dash");
-        EXPECT_GT(action->first, 0);
-      } else {
-        EXPECT_EQ(action->word, "turn");
-        EXPECT_NEAR(action->first, -c.body_off_place, kTurnTolerance);
-      }
-    }
+    ExpectHeadsFor(run, c.body_off_place, c.dashes);
   }
 }
 
