@@ -14,6 +14,7 @@
 #include "config/client_params.h"
 #include "foundation/error_capture.h"
 #include "runtime/external_timer.h"
+#include "support/private_queue.h"
 
 namespace {
 
@@ -43,21 +44,12 @@ class DrawChannelTest : public BehaviourTest {
  protected:
   void SetUp() override {
     BehaviourTest::SetUp();
-    saved_queue_ = MsgID;
-    queue_ = msgget(IPC_PRIVATE, IPC_CREAT | 0600);
-    ASSERT_GE(queue_, 0) << "no message queue could be created";
-    MsgID = queue_;
-    CP_external_timer = 1;
-  }
-  void TearDown() override {
-    if (queue_ >= 0) msgctl(queue_, IPC_RMID, nullptr);
-    MsgID = saved_queue_;
-    BehaviourTest::TearDown();
+    ASSERT_GE(queue_.id(), 0) << "no message queue could be created";
   }
 
   std::optional<Received> Next() {
     MessageStruct got;
-    const ssize_t n = msgrcv(queue_, &got, sizeof got.payload, 0, IPC_NOWAIT);
+    const ssize_t n = queue_.Next(got);
     if (n < 0) return std::nullopt;
     return Received{got.mtype, std::vector<unsigned char>(got.payload, got.payload + n)};
   }
@@ -72,8 +64,7 @@ class DrawChannelTest : public BehaviourTest {
     return *made;
   }
 
-  int queue_ = -1;
-  int saved_queue_ = -1;
+  PrivateQueue queue_;
 };
 
 void expect_drawing(const DrawInfo &got, const DrawInfo &want, const std::string &what) {
@@ -293,13 +284,12 @@ TEST_F(DrawChannelTest, WithTheTimerOffNothingIsSentAndBatchesStillEmpty) {
   EXPECT_EQ(behaviour().DrawMyView(), 0);
   EXPECT_EQ(behaviour().SendObjectInfo(), 0);
   EXPECT_TRUE(errors.reports().empty());
-  MsgID = queue_;
+  MsgID = queue_.id();
   EXPECT_FALSE(Next());
 }
 
 TEST_F(DrawChannelTest, AFailedSendStillEmptiesTheBatch) {
-  msgctl(queue_, IPC_RMID, nullptr);  // the viewer's queue is gone
-  queue_ = -1;
+  queue_.Remove();  // the viewer's queue is gone
   ErrorCapture errors;
   behaviour().DrawClear();
   EXPECT_EQ(behaviour().DrawFlush(), -1);

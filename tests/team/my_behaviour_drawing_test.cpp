@@ -12,6 +12,7 @@
 #include "config/client_params.h"
 #include "config/server_params.h"
 #include "runtime/external_timer.h"
+#include "support/private_queue.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -20,30 +21,20 @@ class MyBehaviourDrawingTest : public TeamTest {
  protected:
   void SetUp() override {
     TeamTest::SetUp();
-    saved_queue_ = MsgID;
-    queue_ = msgget(IPC_PRIVATE, IPC_CREAT | 0600);
-    ASSERT_GE(queue_, 0) << "no message queue could be created";
-    MsgID = queue_;
-    CP_external_timer = 1;
-  }
-  void TearDown() override {
-    if (queue_ >= 0) msgctl(queue_, IPC_RMID, nullptr);
-    MsgID = saved_queue_;
-    TeamTest::TearDown();
+    ASSERT_GE(queue_.id(), 0) << "no message queue could be created";
   }
 
   // The next drawing batch on the queue with its type, or nothing.
   std::optional<std::pair<long, std::vector<DrawInfo>>> NextBatch() {
     MessageStruct got;
-    const ssize_t n = msgrcv(queue_, &got, sizeof got.payload, 0, IPC_NOWAIT);
+    const ssize_t n = queue_.Next(got);
     if (n < 0) return std::nullopt;
     EXPECT_EQ(n % sizeof(DrawInfo), 0u);
     return std::make_pair(got.mtype,
                           std::vector<DrawInfo>(got.DRW, got.DRW + n / sizeof(DrawInfo)));
   }
 
-  int queue_ = -1;
-  int saved_queue_ = -1;
+  PrivateQueue queue_;
 };
 
 constexpr long kMyDrawings = 24;  // number 2 on the left: 10 * 2 + 4
@@ -154,7 +145,7 @@ TEST_F(MyBehaviourDrawingTest, EveryDecisionFeedsTheViewer) {
   me().Behave();
 
   MessageStruct objects;
-  const ssize_t n = msgrcv(queue_, &objects, sizeof objects.payload, 0, IPC_NOWAIT);
+  const ssize_t n = queue_.Next(objects);
   ASSERT_EQ(n, static_cast<ssize_t>(2 * sizeof(ObjInfo)));  // the player itself, the end
   EXPECT_EQ(objects.mtype, 23);
   EXPECT_EQ(objects.OBJ[0].type, OT_player);
