@@ -29,6 +29,7 @@ float CP_at_point_buffer = 1.0f;
 float CP_tired_buffer = 10.0f;
 float CP_ball_moving_threshold = 0.2f;
 float CP_view_conf_decay = 0.9f;
+char CP_belief_log[256] = "";
 
 namespace {
 
@@ -62,6 +63,7 @@ const option_t kRows[] = {
     Real("tired_buffer", CP_tired_buffer),
     Real("CP_ball_moving_threshold", CP_ball_moving_threshold),
     Real("view_conf_decay", CP_view_conf_decay),
+    Text("belief_log", CP_belief_log),
     End(),
 };
 

@@ -30,6 +30,8 @@ extern float CP_at_point_buffer;
 extern float CP_tired_buffer;
 extern float CP_ball_moving_threshold;
 extern float CP_view_conf_decay;
+// Where the player writes what it believes at each decision; empty: nowhere.
+extern char CP_belief_log[256];
 
 class CP_Option : public BaseOption {
  public:

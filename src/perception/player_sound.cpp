@@ -75,6 +75,7 @@ void BasePlayer::Parse_Player_Sound(Time time, Time &stime, int &sender, int &re
   if (!read_int(p, cycle) || !read_int(p, sender) || !read_int(p, receiver)) return;
   stime = Time(cycle, 0);
   if (time - stime >= kMaxHeardAge) return;
+  ++HeardSays;
 
   for (;;) {
     advance_past_space(&p);

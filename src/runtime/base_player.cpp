@@ -45,6 +45,13 @@ void BasePlayer::InitializePlayer() {
   CreateBehaviours();
   reset_stamina();
   InitializeField();
+  if (CP_belief_log[0] != '\0' &&
+      Beliefs.Open(CP_belief_log, MyTeamName, MySide, MyNumber) != 0) {
+    // The whole name: a formatted report would cut a long path.
+    char text[sizeof CP_belief_log + 32];
+    std::snprintf(text, sizeof text, "Can't write the belief log \"%s\"", CP_belief_log);
+    fatal_error(text);
+  }
 }
 
 void BasePlayer::CreateModels() {}
@@ -152,6 +159,7 @@ void BasePlayer::TimerCallback() {
     if (running && CurrentTime - 1 != LastActionOpTime && LastActionOpTime.t != 0)
       my_error("Missed a cycle!!  (%d %d)", LastActionOpTime.t, LastActionOpTime.s);
     if (NewSight) FirstActionOpSinceLastSight = TRUE;
+    if (NoModels > 0) Beliefs.Write(CurrentTime, *ModelPtr[0], HeardSays);
     ExecuteBehaviours();
     LastActionOpTime = CurrentTime;
     FirstActionOpSinceLastSight = FALSE;

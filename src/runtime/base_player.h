@@ -6,6 +6,7 @@
 #include "foundation/types.h"
 #include "foundation/vector.h"
 #include "runtime/base_client.h"
+#include "runtime/belief_log.h"
 #include "runtime/game_modes.h"
 #include "world/object.h"
 
@@ -76,6 +77,9 @@ class BasePlayer : public BaseClient {
   int last_turns = 0, prev_turns = 0;
   int last_says = 0, prev_says = 0;
   int last_turn_necks = 0, prev_turn_necks = 0;
+  // Teammates' say messages decoded, for the belief log.
+  int HeardSays = 0;
+  BeliefLog Beliefs;
 
   Rectangle OwnPenaltyArea, OwnGoalieArea, TheirPenaltyArea, TheirGoalieArea, FieldRectangle;
   Vector MyLeftGoalKickSpot, MyRightGoalKickSpot, TheirLeftGoalKickSpot, TheirRightGoalKickSpot;

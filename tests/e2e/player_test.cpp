@@ -202,6 +202,46 @@ TEST(PlayerHandshake, NoReplyEndsThePlayerAfterAboutFiveSeconds) {
             "PROGRAM TERMINATED !!!\n");
 }
 
+// Asked for its beliefs, the player writes them to the named file, one line per decision,
+// under a header naming it; a file it cannot write ends it before it plays.
+TEST(PlayerRun, WritesItsBeliefsWhenAsked) {
+  char dir[] = "/tmp/quorvex-beliefs-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/beliefs.txt";
+  Scenario scenario = RecordedStart();
+  AddSteps(scenario, Cycles(1, 8));
+  ScriptedServer server(scenario);
+  ASSERT_TRUE(server.Start());
+  ChildProcess player;
+  ASSERT_TRUE(player.Start(kPlayer, Args(server, {"-belief_log", path}), kFormationDir));
+  EXPECT_EQ(player.Wait(kRunTimeout), 0) << player.Stderr();
+  server.Stop();
+
+  std::FILE *file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  char line[256];
+  std::vector<std::string> lines;
+  while (std::fgets(line, sizeof line, file)) lines.emplace_back(line);
+  std::fclose(file);
+  ASSERT_EQ(lines.size(), 2u + 8u);
+  EXPECT_EQ(lines[0], "# quorvex beliefs: team Quorvex side l unum 1\n");
+  for (int i = 0; i < 8; ++i) {
+    int cycle = -1, substep = -1;
+    ASSERT_EQ(std::sscanf(lines[2 + i].c_str(), "%d %d", &cycle, &substep), 2) << lines[2 + i];
+    EXPECT_EQ(cycle, i + 1);
+    EXPECT_EQ(substep, 0);
+  }
+  std::filesystem::remove_all(dir);
+
+  ScriptedServer other(RecordedStart());
+  ASSERT_TRUE(other.Start());
+  ChildProcess refused;
+  ASSERT_TRUE(refused.Start(kPlayer, Args(other, {"-belief_log", path + "/x"}), kFormationDir));
+  EXPECT_EQ(refused.Wait(kRunTimeout), 1);
+  EXPECT_EQ(refused.Stderr(), "Quorvex CRITICAL ERROR: Can't write the belief log \"" + path +
+                                  "/x\"\nPROGRAM TERMINATED !!!\n");
+}
+
 // The probe player's body action names the step and the tick it decided on.
 struct Decision {
   int cycle, sub_step, tick;

@@ -224,6 +224,7 @@ TEST_F(PlayerSoundTest, AMessageIsUsedUpToThreeCyclesAfterItWasComposed) {
     player->CurrentTime = c.when;
     Parse(*player, message);
     EXPECT_EQ(heard_anything(*player->ModelPtr[0]), c.used) << c.when.t << "," << c.when.s;
+    EXPECT_EQ(player->HeardSays, c.used ? 1 : 0) << c.when.t << "," << c.when.s;
   }
 }
 
@@ -255,6 +256,7 @@ TEST_F(PlayerSoundTest, OnlyOurWholeTextsFromTeammatesAreUsed) {
     ErrorCapture errors;
     Parse(*player, c.message);
     EXPECT_EQ(heard_anything(*player->ModelPtr[0]), c.used) << c.what;
+    EXPECT_EQ(player->HeardSays, c.used ? 1 : 0) << c.what;
     EXPECT_THAT(errors.reports(), IsEmpty()) << c.what;
   }
 }
