@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Starts a team against a running soccer server: the goalie first, then the field
 # players, optionally on the external timer. Ctrl-C stops them all; the script ends when
-# every player has ended.
+# every player has ended, with status 1 when one of them failed (each failure is named
+# on standard error as it happens).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 [-h HOST] [-p PORT] [-t TEAMNAME] [-n NUMBER] [-e]" >&2
+  echo "usage: $0 [-h HOST] [-p PORT] [-t TEAMNAME] [-n NUMBER] [-e] [-- PLAYER_OPTION ...]" >&2
   echo "  defaults: -h localhost -p 6000 -t Quorvex -n 11 (NUMBER: players to start, 1-11)" >&2
   echo "  -e: the players take their ticks from quorvex_timer (one per PORT at a time)" >&2
+  echo "  PLAYER_OPTIONs go to every player (e.g. -- -belief_log beliefs.txt)" >&2
   exit 2
 }
 
@@ -27,6 +29,8 @@ while getopts "h:p:t:n:e" option; do
     *) usage ;;
   esac
 done
+shift $((OPTIND - 1))
+player_options=("$@")
 [[ $port =~ ^[0-9]+$ ]] || usage
 [[ $number =~ ^[0-9]+$ ]] && ((number >= 1 && number <= 11)) || usage
 # The name goes into the server's init message as one word.
@@ -41,15 +45,22 @@ if [ ! -x "$player" ] || [ ! -f "$formations/obrona.frm" ] || [ ! -f "$formation
 fi
 if $external && [ ! -x "$timer" ]; then targets+=(quorvex_timer); fi
 if ((${#targets[@]})); then
-  tools/install_dependencies.sh
-  [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
+  tools/build_player.sh "${targets[@]}"
+fi
+
+# Without a server every player would wait 5 s and fail on its own: say it once instead.
+command -v python3 >/dev/null || tools/install_dependencies.sh
+if ! python3 tools/match/server_probe.py "$host" "$port"; then
+  echo "start.sh: no soccer server answers at $host:$port; start one" \
+    "(rcssserver server::port=$port server::say_msg_size=512) or play a whole match with ./match.sh" >&2
+  exit 1
 fi
 # Each player runs in a directory of its own that holds the two formation files it loads.
 player=$(realpath "$player")
 run_dir=${QUORVEX_RUN_DIR:-build/run}/$team
 
 pids=()
+declare -A numbers  # the uniform number each player process asked for, by process id
 stopping=false
 stop() {
   trap - INT TERM
@@ -96,17 +107,37 @@ start_player() {
   mkdir -p "$dir"
   cp "$formations/obrona.frm" "$formations/atak.frm" "$dir/"
   if $external; then ln -sfn ../PID.soccertimer "$dir/PID.soccertimer"; fi
-  (cd "$dir" && exec "$player" "${common[@]}" "$@") &
+  (cd "$dir" && exec "$player" "${common[@]}" "$@" ${player_options[@]+"${player_options[@]}"}) &
   pids+=($!)
+  numbers[$!]=$number_asked
 }
+number_asked=1
 start_player 1 -goalie on
 sleep 0.5  # the server numbers players in the order they arrive: the goalie is 1
-for ((i = 2; i <= number; i++)); do
-  start_player "$i"
+for ((number_asked = 2; number_asked <= number; number_asked++)); do
+  start_player "$number_asked"
 done
-# The players only: the timer runs until they have all ended. A trapped Ctrl-C cuts a wait
-# short, so each player is waited for once more.
-for _ in 1 2; do
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+
+# The players only: the timer runs until they have all ended. Each player is reported as
+# it ends; a trapped Ctrl-C cuts a wait short without ending a player.
+status=0
+remaining=${#pids[@]}
+while ((remaining > 0)); do
+  ended=
+  code=0
+  wait -n -p ended "${pids[@]}" 2>/dev/null || code=$?
+  [ -n "$ended" ] || continue
+  remaining=$((remaining - 1))
+  ((code != 0)) || continue
+  # A player ended by this script's own stop is no failure.
+  if $stopping && ((code == 128 + $(kill -l TERM))); then continue; fi
+  status=1
+  if ((code > 128)); then
+    echo "start.sh: $team player ${numbers[$ended]} (process $ended) was killed by signal" \
+      "$(kill -l $((code - 128)) 2>/dev/null || echo $((code - 128)))" >&2
+  else
+    echo "start.sh: $team player ${numbers[$ended]} (process $ended) ended with status $code" >&2
+  fi
 done
 stop_timer
+exit $status

@@ -7,6 +7,8 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v make >/dev/null || missing+=(make)
+# The match runner, its report and the launcher's server check are Python scripts.
+command -v python3 >/dev/null || missing+=(python3)
 if command -v dpkg-query >/dev/null; then
   for pkg in googletest libgtest-dev libgmock-dev libbenchmark-dev; do
     have_pkg "$pkg" || missing+=("$pkg")

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the given targets (default: the player and its formations) in build/, installing
+# what the build needs first. Only what changed is rebuilt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install_dependencies.sh
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=("$@")
+((${#targets[@]})) || targets=(quorvex_player quorvex_formations)
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"

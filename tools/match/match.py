@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""Plays one whole match on a local soccer server: builds the player, gets the server,
+starts it, our team and an opponent, shows the play as it goes, and at the end prints the
+score, the match report and where every file is.
+
+Exit status 0 when the match was played through and every player of ours ended well; 1 when
+the server could not be had or failed, a team could not connect, or a player of ours
+crashed or ended with a non-zero status; 2 on bad usage.
+"""
+import argparse
+import datetime
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tools", "match_report"))
+
+import server_probe  # noqa: E402
+
+TEAM_NAME = re.compile(r"[A-Za-z0-9_-]{1,15}")
+PLAYERS = 11
+CYCLES_PER_SECOND = 10  # the server's default step of 100 ms
+SERVER_START_S = 10
+CONNECT_S = 20
+TEAMS_END_S = 15  # players end 2 s after the server falls silent
+STOP_GRACE_S = 3
+BELIEFS = "beliefs.txt"
+
+
+class MatchError(Exception):
+    """Something that ends the match: the message says what, for the user."""
+
+
+def say(text):
+    print(f"match: {text}", flush=True)
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(
+        prog="match.sh",
+        description="Plays one whole match of our team on a local rcssserver 19.0.0, built "
+        "once from its source (see tools/rcssserver/rcssserver.sh), and prints the match report.",
+        epilog="OPPONENT is 'ours' (a second team of ours, the default), 'still' (a team that "
+        "only takes its places and stands still), or any other team's start command, in which "
+        "{host}, {port} and {team} stand for the server's host and port and the opponent's "
+        "name, e.g. -o '/opt/other/start.sh {host} {port} {team}'. The command runs through "
+        "bash in this directory and must start all its players.")
+    parser.add_argument("-l", "--half", type=int, default=3000, metavar="CYCLES",
+                        help="length of each of the two halves in cycles, a multiple of 10 "
+                        "(default 3000: a full match of 10 minutes)")
+    parser.add_argument("-p", "--port", type=int, metavar="PORT",
+                        help="the server's player port; the coach ports are the next two "
+                        "(default: three free ports)")
+    parser.add_argument("-d", "--dir", metavar="DIR",
+                        help="where the match's files go (default matches/DATE-TIME-TEAM-vs-OPPONENT)")
+    parser.add_argument("-t", "--team", default="Quorvex", metavar="NAME",
+                        help="our team's name (default Quorvex); it plays on the left")
+    parser.add_argument("-T", "--opponent-name", metavar="NAME",
+                        help="the opponent's name (default Rival, or Still for the still team)")
+    parser.add_argument("-o", "--opponent", default="ours", metavar="OPPONENT",
+                        help="who plays against us (see below; default ours)")
+    args = parser.parse_args(argv)
+    if args.half <= 0 or args.half % CYCLES_PER_SECOND:
+        parser.error("the half length must be a positive multiple of 10 cycles")
+    if args.port is not None and not 1024 <= args.port <= 65533:
+        parser.error("the port must be within 1024..65533")
+    if args.opponent_name is None:
+        args.opponent_name = "Still" if args.opponent == "still" else "Rival"
+    # The names go into the players' init messages and into the opponent's command line.
+    for name in (args.team, args.opponent_name):
+        if not TEAM_NAME.fullmatch(name):
+            parser.error(f"team name {name!r}: 1 to 15 letters, digits, _ and - only")
+    if args.team == args.opponent_name:
+        parser.error("the two teams need different names")
+    return args
+
+
+def free_ports(count=3):
+    """The first of count consecutive UDP ports on 127.0.0.1 that are free now."""
+    first = 20000 + os.getpid() % 1000 * 30
+    for base in range(first, 60000, count):
+        socks = []
+        try:
+            for port in range(base, base + count):
+                sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                socks.append(sock)
+                sock.bind(("127.0.0.1", port))
+            return base
+        except OSError:
+            continue
+        finally:
+            for sock in socks:
+                sock.close()
+    raise MatchError("found no three free UDP ports")
+
+
+def server_options(args, port, out):
+    return [
+        f"server::port={port}", f"server::coach_port={port + 1}",
+        f"server::olcoach_port={port + 2}",
+        # Our players talk to each other in messages longer than the default 10 characters.
+        "server::say_msg_size=512",
+        f"server::half_time={args.half // CYCLES_PER_SECOND}", "server::nr_normal_halfs=2",
+        "server::nr_extra_halfs=0", "server::penalty_shoot_outs=false",
+        # The server kicks off by itself once both teams are in, and ends after the match.
+        "server::auto_mode=true", "server::kick_off_wait=30", "server::connect_wait=300",
+        "server::game_over_wait=20",
+        "server::synch_mode=false",
+        "server::game_logging=true", "server::text_logging=true",
+        f"server::game_log_dir={out}", f"server::text_log_dir={out}",
+        "server::game_log_fixed=true", "server::text_log_fixed=true",
+        "server::game_log_fixed_name=match", "server::text_log_fixed_name=match",
+        "server::game_log_dated=false", "server::text_log_dated=false",
+        "server::game_log_compression=0", "server::text_log_compression=0",
+        "server::keepaway=false", "server::log_times=false",
+    ]
+
+
+class Process:
+    """One program the match started, in a process group of its own so that stopping it
+    stops everything it started."""
+
+    def __init__(self, name, command, out, err, cwd=ROOT, env=None):
+        self.name = name
+        self.out_path, self.err_path = out, err
+        with open(out, "wb") as stdout, open(err, "wb") as stderr:
+            self.popen = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                          stdout=stdout, stderr=stderr, start_new_session=True)
+
+    def status(self):
+        return self.popen.poll()
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.popen.poll() is None:
+            try:
+                os.killpg(self.popen.pid, sig)
+            except ProcessLookupError:
+                pass
+
+    def stop_and_wait(self):
+        self.stop()
+        try:
+            self.popen.wait(STOP_GRACE_S)
+        except subprocess.TimeoutExpired:
+            self.stop(signal.SIGKILL)
+            self.popen.wait()
+        # Whatever the group's leader left behind goes too.
+        try:
+            os.killpg(self.popen.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+
+class GameLogFollower:
+    """Reads the game log as the server writes it: the cycle, the play mode, the score."""
+
+    SHOW = re.compile(rb"\(show (\d+) ")
+    PLAYMODE = re.compile(rb"\(playmode (\d+) (\S+)\)")
+    TEAM = re.compile(rb"\(team \d+ (\S+) (\S+) (\d+) (\d+)")
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.rest = b""
+        self.cycle = 0
+        self.mode = "before_kick_off"
+        self.names = ("", "")
+        self.score = (0, 0)
+        self.events = []  # (cycle, mode), new ones since the caller last took them
+
+    def poll(self):
+        try:
+            with open(self.path, "rb") as log:
+                log.seek(self.offset)
+                data = log.read()
+        except FileNotFoundError:
+            return
+        self.offset += len(data)
+        lines = (self.rest + data).split(b"\n")
+        self.rest = lines.pop()
+        for line in lines:
+            if line.startswith(b"(show"):
+                match = self.SHOW.match(line)
+                if match:
+                    self.cycle = int(match.group(1))
+            elif line.startswith(b"(playmode"):
+                match = self.PLAYMODE.match(line)
+                if match:
+                    self.cycle = int(match.group(1))
+                    self.mode = match.group(2).decode(errors="replace")
+                    self.events.append((self.cycle, self.mode))
+            elif line.startswith(b"(team"):
+                match = self.TEAM.match(line)
+                if match:
+                    self.names = (match.group(1).decode(errors="replace"),
+                                  match.group(2).decode(errors="replace"))
+                    self.score = (int(match.group(3)), int(match.group(4)))
+
+    def status_line(self):
+        left, right = self.names
+        return (f"cycle {self.cycle:5d}  {self.mode:<20s} "
+                f"{left} {self.score[0]} - {self.score[1]} {right}")
+
+
+class Match:
+    def __init__(self, args):
+        self.args = args
+        self.processes = []
+        self.problems = []
+        self.reported = {}  # per log file, how much of it has been shown
+        self.tty = sys.stdout.isatty()
+        stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
+        self.out = os.path.abspath(args.dir or os.path.join(
+            ROOT, "matches", f"{stamp}-{args.team}-vs-{args.opponent_name}"))
+        self.ours = [args.team] + ([args.opponent_name] if args.opponent == "ours" else [])
+
+    def path(self, name):
+        return os.path.join(self.out, name)
+
+    def start(self, name, command, **kwargs):
+        process = Process(name, command, self.path(f"{name}.out"), self.path(f"{name}.err"), **kwargs)
+        self.processes.append(process)
+        return process
+
+    def stop_all(self):
+        for process in reversed(self.processes):
+            process.stop_and_wait()
+
+    # --- setting up ---
+
+    def build(self):
+        say("building the player")
+        if subprocess.run([os.path.join(ROOT, "tools", "build_player.sh")], cwd=ROOT,
+                          stdout=subprocess.DEVNULL).returncode != 0:
+            raise MatchError("the player could not be built (see above)")
+
+    def get_server(self):
+        say("getting the soccer server")
+        result = subprocess.run([os.path.join(ROOT, "tools", "rcssserver", "rcssserver.sh")],
+                                cwd=ROOT, stdout=subprocess.PIPE, text=True)
+        program = result.stdout.strip().splitlines()[-1] if result.stdout.strip() else ""
+        if result.returncode != 0 or not os.access(program, os.X_OK):
+            raise MatchError("the soccer server could not be had (see above)")
+        return program
+
+    def start_server(self, program):
+        port = self.args.port or free_ports()
+        os.makedirs(self.path("server-conf"), exist_ok=True)
+        env = dict(os.environ, RCSS_CONF_DIR=self.path("server-conf"))
+        # Line-buffered, so that the connections show in its log as they happen.
+        server = self.start("server", ["stdbuf", "-oL", program] + server_options(self.args, port, self.out),
+                            cwd=self.out, env=env)
+        deadline = time.monotonic() + SERVER_START_S
+        while time.monotonic() < deadline:
+            if server.status() is not None:
+                raise MatchError(f"the soccer server ended at once with status {server.status()} "
+                                 f"(see {server.out_path})")
+            if server_probe.answers("127.0.0.1", port, timeout=0.3, tries=1):
+                say(f"the server plays on port {port} (watch: rcssmonitor --server-port {port})")
+                return server, port
+            time.sleep(0.2)
+        raise MatchError(f"the soccer server did not answer on port {port} within {SERVER_START_S} s")
+
+    def start_team(self, name, port):
+        env = dict(os.environ, QUORVEX_RUN_DIR=self.path("run"))
+        return self.start(name, [os.path.join(ROOT, "start.sh"), "-h", "127.0.0.1", "-p", str(port),
+                                 "-t", name, "--", "-belief_log", BELIEFS], env=env)
+
+    def start_opponent(self, port):
+        name, kind = self.args.opponent_name, self.args.opponent
+        if kind == "ours":
+            return self.start_team(name, port)
+        if kind == "still":
+            return self.start(name, [sys.executable, os.path.join(HERE, "still_team.py"),
+                                     "127.0.0.1", str(port), name])
+        command = (kind.replace("{host}", "127.0.0.1").replace("{port}", str(port))
+                   .replace("{team}", name))
+        return self.start(name, ["bash", "-c", command])
+
+    def connected(self, team):
+        """How many players of team the server has let in so far."""
+        try:
+            with open(self.path("server.out"), errors="replace") as log:
+                text = log.read()
+        except FileNotFoundError:
+            return 0
+        return len(set(re.findall(rf"player \({re.escape(team)} (\d+)\) connected", text)))
+
+    def wait_for_team(self, team, process, server, everyone):
+        deadline = time.monotonic() + CONNECT_S
+        while time.monotonic() < deadline:
+            count = self.connected(team)
+            if count >= PLAYERS or (not everyone and count > 0 and process.status() is not None):
+                return count
+            if server.status() is not None:
+                raise MatchError(f"the soccer server ended with status {server.status()} "
+                                 f"while {team} was connecting")
+            if process.status() is not None and count == 0:
+                break
+            self.show_new_errors()
+            time.sleep(0.2)
+        count = self.connected(team)
+        if count == 0 or (everyone and count < PLAYERS):
+            self.show_new_errors()
+            raise MatchError(f"{team} could not connect: {count} of {PLAYERS} players joined "
+                             f"(see {process.err_path})")
+        return count
+
+    # --- while it runs ---
+
+    def show_new_errors(self):
+        """What our teams write to standard error (a player that failed, a crash) shows at once."""
+        for name in self.ours:
+            path = self.path(f"{name}.err")
+            try:
+                with open(path, errors="replace") as log:
+                    log.seek(self.reported.get(path, 0))
+                    text = log.read()
+            except FileNotFoundError:
+                continue
+            complete = text[:text.rfind("\n") + 1]
+            self.reported[path] = self.reported.get(path, 0) + len(complete.encode())
+            for line in complete.splitlines():
+                self.clear_status()
+                print(f"{name}: {line}", flush=True)
+
+    def clear_status(self):
+        if self.tty:
+            sys.stdout.write("\r\033[K")
+
+    def follow(self, server, teams):
+        game = GameLogFollower(self.path("match.rcg"))
+        last_printed = -1
+        end = 2 * self.args.half
+        while server.status() is None:
+            game.poll()
+            self.show_new_errors()
+            if self.tty:
+                sys.stdout.write("\r\033[K" + game.status_line())
+                sys.stdout.flush()
+            else:
+                # Into a file or a pipe: a line at each goal, half time and tenth of the match.
+                events, game.events = game.events, []
+                goal = any(mode.startswith("goal_") or mode == "half_time" for _, mode in events)
+                if goal or game.cycle // max(end // 10, 1) != last_printed:
+                    last_printed = game.cycle // max(end // 10, 1)
+                    print(game.status_line(), flush=True)
+            time.sleep(0.25)
+        game.poll()
+        self.clear_status()
+        print(game.status_line(), flush=True)
+        if server.status() != 0 or game.mode != "time_over":
+            self.problems.append(f"the soccer server ended with status {server.status()} at cycle "
+                                 f"{game.cycle} in {game.mode} (see {server.out_path})")
+        # The players end by themselves once the server is silent.
+        deadline = time.monotonic() + TEAMS_END_S
+        for process in teams:
+            try:
+                process.popen.wait(max(deadline - time.monotonic(), 0.1))
+            except subprocess.TimeoutExpired:
+                if process.name in self.ours:
+                    self.problems.append(f"{process.name} had not ended {TEAMS_END_S} s after the server")
+                process.stop_and_wait()
+        self.show_new_errors()
+        for process in teams:
+            if process.name in self.ours and process.status() != 0:
+                self.problems += self.failed_players(process)
+
+    def failed_players(self, team):
+        """The launcher names each player that failed; without its word, the team failed."""
+        with open(team.err_path, errors="replace") as log:
+            named = [f"{team.name}: {line.strip()}" for line in log if line.startswith("start.sh:")]
+        return named or [f"{team.name} ended with status {team.status()} (see {team.err_path})"]
+
+    # --- the end ---
+
+    def report(self):
+        import match_report
+        rcg, rcl = self.path("match.rcg"), self.path("match.rcl")
+        if not os.path.exists(rcg):
+            return
+        report = match_report.build_report(rcg, rcl if os.path.exists(rcl) else None,
+                                           [self.path("run")])
+        text = match_report.format_text(report)
+        with open(self.path("report.txt"), "w") as out:
+            out.write(text)
+        import json
+        with open(self.path("report.json"), "w") as out:
+            json.dump(report, out, indent=1)
+        print()
+        print(text, end="" if text.endswith("\n") else "\n")
+
+    def files(self):
+        rows = [("match.rcg", "the game log (replay it, or read it with the report tool)"),
+                ("match.rcl", "every command the server received, with its cycle"),
+                ("report.txt", "this report"), ("report.json", "the report as JSON"),
+                ("server.out", "what the server printed")]
+        for name in [self.args.team, self.args.opponent_name]:
+            rows.append((f"{name}.out", f"{name}'s standard output"))
+            rows.append((f"{name}.err", f"{name}'s standard error"))
+        rows.append((f"run/TEAM/N/{BELIEFS}", "what each of our players believed, decision by decision"))
+        print(f"\nFiles in {self.out}:")
+        for name, what in rows:
+            print(f"  {name:<22s} {what}")
+
+    def run(self):
+        os.makedirs(self.out, exist_ok=True)
+        self.build()
+        program = self.get_server()
+        server, port = self.start_server(program)
+        team = self.start_team(self.args.team, port)
+        self.wait_for_team(self.args.team, team, server, everyone=True)
+        say(f"{self.args.team} is in; starting {self.args.opponent_name}")
+        opponent = self.start_opponent(port)
+        count = self.wait_for_team(self.args.opponent_name, opponent, server,
+                                   everyone=self.args.opponent_name in self.ours or
+                                   self.args.opponent == "still")
+        say(f"{self.args.opponent_name} is in with {count} players; "
+            f"two halves of {self.args.half} cycles")
+        self.follow(server, [team, opponent])
+        self.report()
+        self.files()
+
+
+def main(argv):
+    args = parse_arguments(argv)
+    match = Match(args)
+
+    def interrupted(signum, _frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, interrupted)
+    signal.signal(signal.SIGHUP, interrupted)
+    try:
+        match.run()
+    except MatchError as error:
+        match.clear_status()
+        match.problems.append(str(error))
+    except KeyboardInterrupt:
+        match.clear_status()
+        match.problems.append("interrupted")
+    finally:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        match.stop_all()
+    if match.problems:
+        print("\nmatch.sh failed:", file=sys.stderr)
+        for problem in match.problems:
+            print(f"  {problem}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
