@@ -327,8 +327,10 @@ TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {
   ASSERT_TRUE(team.Start(
       std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
       {"-h", "127.0.0.1", "-p", std::to_string(server.port()), "-t", "Orly", "-n", "1"}));
-  ASSERT_TRUE(server.WaitFor([](const auto &r) { return !r.empty(); }, kHandshakeTimeout));
-  EXPECT_EQ(server.received().front().text, "(init Orly (version 8.05) (goalie))");
+  // First the launcher asks whether a server is there, then the goalie joins.
+  ASSERT_TRUE(server.WaitFor([](const auto &r) { return r.size() >= 2; }, kHandshakeTimeout));
+  EXPECT_EQ(server.received().at(0).text, "(quorvex_probe)");
+  EXPECT_EQ(server.received().at(1).text, "(init Orly (version 8.05) (goalie))");
   // The goalie's own directory holds the formations it loads.
   const std::string goalie_dir = std::string(run_dir) + "/Orly/1/";
   for (const char *file : {"obrona.frm", "atak.frm"})
@@ -336,6 +338,61 @@ TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {
   team.Signal(SIGINT);
   EXPECT_EQ(team.Wait(kHandshakeTimeout), 0);
   EXPECT_FALSE(server.finished());
+  std::filesystem::remove_all(run_dir);
+}
+
+// Without a server the launcher says so once, with what to do, instead of letting every
+// player fail on its own.
+TEST(TeamLauncher, SaysInOneLineWhenNoServerAnswers) {
+  test_server::Scenario silent;
+  silent.reply = test_server::Scenario::Reply::None;
+  ScriptedServer quiet(silent);  // a port that takes datagrams and never answers
+  ASSERT_TRUE(quiet.Start());
+  int closed_port = 0;
+  {
+    ScriptedServer gone(RecordedStart());  // a port nobody listens on once it stops
+    ASSERT_TRUE(gone.Start());
+    closed_port = gone.port();
+  }
+  setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
+  setenv("QUORVEX_FORMATIONS", QUORVEX_BUILD_DATA, 1);
+  for (const int port : {quiet.port(), closed_port}) {
+    ChildProcess team;
+    ASSERT_TRUE(team.Start(std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
+                           {"-h", "127.0.0.1", "-p", std::to_string(port), "-t", "Orly"}));
+    EXPECT_EQ(team.Wait(kRunTimeout), 1) << port;
+    const std::string said = team.Stderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_THAT(said, ::testing::HasSubstr("no soccer server answers at 127.0.0.1:" +
+                                           std::to_string(port)));
+    EXPECT_THAT(said, ::testing::HasSubstr("./match.sh"));
+  }
+  // No player was started: nothing but the launcher's question reached the server.
+  for (const Received &r : quiet.received()) EXPECT_EQ(r.text, "(quorvex_probe)");
+}
+
+// A player that fails fails the launcher, which names it.
+TEST(TeamLauncher, NamesAFailedPlayerAndEndsWithStatusOne) {
+  ScriptedServer server(RecordedStart());
+  ASSERT_TRUE(server.Start());
+  char run_dir[] = "/tmp/quorvex-launcher-XXXXXX";
+  ASSERT_NE(mkdtemp(run_dir), nullptr);
+  // Empty formation files: the player joins, then ends with status 1.
+  const std::string formations = std::string(run_dir) + "/formations";
+  std::filesystem::create_directory(formations);
+  for (const char *file : {"/obrona.frm", "/atak.frm"})
+    std::fclose(std::fopen((formations + file).c_str(), "w"));
+  setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
+  setenv("QUORVEX_FORMATIONS", formations.c_str(), 1);
+  setenv("QUORVEX_RUN_DIR", run_dir, 1);
+  ChildProcess team;
+  ASSERT_TRUE(team.Start(
+      std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
+      {"-h", "127.0.0.1", "-p", std::to_string(server.port()), "-t", "Orly", "-n", "1"}));
+  EXPECT_EQ(team.Wait(kRunTimeout), 1);
+  EXPECT_THAT(
+      team.Stderr(),
+      ::testing::ContainsRegex("start.sh: Orly player 1 \\(process [0-9]+\\) ended with status 1"));
   std::filesystem::remove_all(run_dir);
 }
 

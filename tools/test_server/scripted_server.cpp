@@ -269,7 +269,12 @@ void ScriptedServer::Impl::Begin(const std::string &first, const sockaddr_in &fr
       } else if (starts_with(first, "(reconnect")) {
         reply = "(reconnect " + std::string(1, scenario.side) + ' ' + scenario.play_mode + ')';
       } else {
-        return;  // not a player announcing itself: keep waiting for one
+        // Not a player announcing itself: answered as the real server answers, and the
+        // wait for a player goes on.
+        constexpr char kUnknown[] = "(error unknown_command)";
+        sendto(sockets[static_cast<int>(Port::WellKnown)], kUnknown, sizeof kUnknown, 0,
+               reinterpret_cast<const sockaddr *>(&from), sizeof from);
+        return;
       }
       break;
   }
