@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer build, runs every test in both.
+# Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
+# then plays real matches on rcssserver whenever it can be had.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,4 +22,19 @@ for dir in build build-sanitize; do
   echo "== tests in $dir"
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
 done
+
+# Real matches need the soccer server, built once from its source. Without a source named in
+# QUORVEX_SERVER_SOURCE, the official repository is tried; a machine that cannot reach it
+# skips these tests and says why. A source that is named must work.
+echo "== real-match tests"
+if server=$(tools/rcssserver/rcssserver.sh); then
+  echo "with $server"
+  python3 -B -m unittest -v tests/real_match/test_real_match.py || status=1
+elif [ -n "${QUORVEX_SERVER_SOURCE:-}" ]; then
+  echo "== real-match tests failed: no soccer server from $QUORVEX_SERVER_SOURCE (see above)"
+  status=1
+else
+  echo "== real-match tests skipped: the soccer server could not be built from the official"
+  echo "   repository (see above); set QUORVEX_SERVER_SOURCE to a clone or bundle of rcssserver"
+fi
 exit $status

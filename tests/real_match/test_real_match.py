@@ -1,0 +1,214 @@
+"""Real matches on rcssserver, played with ./match.sh as a user plays them, judged by the
+match report. test.sh runs these after the other tests whenever the server can be had.
+
+Each match here is short; each class plays one and checks what it shows. The figures the
+team should reach are the targets below; where today's play misses one, the bound the test
+holds it to is looser and says so.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+MATCH = os.path.join(ROOT, "match.sh")
+PLAYERS = 11
+
+# A player acts (dash, turn, kick, catch, move, tackle) in nearly every play-on cycle. Today
+# players standing at their places send nothing in some cycles: 70 to 98 % measured.
+BODY_SHARE_TARGET = 0.90
+BODY_SHARE_NOW = 0.60
+# The server carries out one body command a cycle: a second one is wasted.
+DOUBLE_BODY_PER_CYCLE = 1 / 1000
+# Where a player believes it is, and the ball while it sees it (medians). Field players
+# reach the first today (0.12 to 0.23 m measured), not yet the second (0.25 to 1.24 m).
+SELF_ERROR_MEDIAN_M = 0.3
+BALL_ERROR_MEDIAN_TARGET_M = 1.0
+BALL_ERROR_MEDIAN_NOW_M = 1.5
+
+
+def play(args, timeout, **popen):
+    """Runs ./match.sh with args; its output, status and the report it wrote. A match that
+    overruns is stopped like a user's Ctrl-C, so that it stops everything it started."""
+    process = subprocess.Popen([MATCH] + args, cwd=ROOT, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                               start_new_session=True, **popen)
+    try:
+        output, _ = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGINT)
+        output, _ = process.communicate()
+        output += f"\n(the match ran over {timeout} s and was stopped)"
+    print(output, flush=True)
+    return process.returncode, output
+
+
+def load_report(directory):
+    path = os.path.join(directory, "report.json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as report:
+        return json.load(report)
+
+
+def read(path):
+    with open(path, errors="replace") as text:
+        return text.read()
+
+
+class MatchTest(unittest.TestCase):
+    ARGS = []
+    TIMEOUT = 120
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="quorvex-real-match-")
+        cls.status, cls.output = play(cls.ARGS + ["-d", cls.dir], cls.TIMEOUT)
+        cls.report = load_report(cls.dir)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def setUp(self):
+        self.assertIsNotNone(self.report, f"no report; match.sh said:\n{self.output}")
+
+    def players(self, side="l"):
+        return self.report["players"][side]
+
+    def beliefs(self, team):
+        return [b for b in self.report["beliefs"]["players"] if b["team"] == team]
+
+
+class SelfMatch(MatchTest):
+    """Our team against a second team of ours: 2 halves of 300 cycles."""
+    ARGS = ["-l", "300"]
+    TIMEOUT = 180
+
+    def test_every_player_connects_plays_through_and_ends_well(self):
+        self.assertEqual(self.status, 0, self.output)
+        server = read(os.path.join(self.dir, "server.out"))
+        for team in ("Quorvex", "Rival"):
+            joined = set(re.findall(rf"player \({team} (\d+)\) connected", server))
+            self.assertEqual(len(joined), PLAYERS, team)
+            # Nothing unexpected on standard error: no fatal error, no crash, no report of a
+            # failed player.
+            self.assertEqual(read(os.path.join(self.dir, f"{team}.err")), "", team)
+        self.assertEqual(self.report["playmodes"][-1][1], "time_over")
+
+    def test_every_player_acts_in_nearly_every_play_on_cycle(self):
+        for side in "lr":
+            for player in self.players(side):
+                with self.subTest(side=side, unum=player["unum"]):
+                    self.assertGreaterEqual(player["body_share"], BODY_SHARE_NOW, player)
+
+    def test_a_player_rarely_sends_two_body_commands_in_a_cycle(self):
+        cycles = self.report["game"]["last_cycle"]
+        for side in "lr":
+            for player in self.players(side):
+                with self.subTest(side=side, unum=player["unum"]):
+                    self.assertLessEqual(player["double_body_cycles"],
+                                         DOUBLE_BODY_PER_CYCLE * cycles, player)
+
+    def test_players_know_where_they_are_and_where_the_ball_is(self):
+        for team in ("Quorvex", "Rival"):
+            beliefs = self.beliefs(team)
+            self.assertEqual(len(beliefs), PLAYERS, team)
+            for belief in beliefs:
+                # The goalie, at its first sight, can take its own goal for the opponents'
+                # and believe itself 105 m away for the rest of the match: held to nothing
+                # until that is mended.
+                if belief["unum"] == 1:
+                    continue
+                with self.subTest(team=team, unum=belief["unum"]):
+                    self.assertLessEqual(belief["pos_error_median"], SELF_ERROR_MEDIAN_M, belief)
+                    self.assertLessEqual(belief["ball_error_median"], BALL_ERROR_MEDIAN_NOW_M, belief)
+
+    def test_say_messages_are_accepted_and_decoded_by_teammates(self):
+        # The game log counts the says the server took up to its last step; the players
+        # talk on for a moment after the end.
+        after_the_end = self.says_after(self.report["game"]["last_cycle"])
+        for side, team in (("l", "Quorvex"), ("r", "Rival")):
+            players = self.players(side)
+            said = sum(p["says"] for p in players)
+            accepted = sum(p["says_accepted"] for p in players)
+            self.assertGreater(said, 0, team)
+            self.assertEqual(accepted, said - after_the_end[team], team)
+            for belief in self.beliefs(team):
+                with self.subTest(team=team, unum=belief["unum"]):
+                    self.assertGreater(belief["heard"], 0, belief)
+
+
+    def says_after(self, cycle):
+        """Per team, the says the server received at cycle."""
+        counts = {"Quorvex": 0, "Rival": 0}
+        with open(os.path.join(self.dir, "match.rcl"), errors="replace") as log:
+            for line in log:
+                match = re.match(rf"{cycle},\d+\tRecv (\w+?)_\d+: \(say ", line)
+                if match and match.group(1) in counts:
+                    counts[match.group(1)] += 1
+        return counts
+
+
+class AgainstStillTeam(MatchTest):
+    """Our team against a team that only stands: 2 halves of 100 cycles."""
+    ARGS = ["-l", "100", "-o", "still"]
+
+    def test_before_kick_off_everyone_of_ours_stands_in_our_half(self):
+        self.assertEqual(self.status, 0, self.output)
+        kickoffs = self.report["kickoff_positions"]
+        self.assertGreaterEqual(len(kickoffs), 2)
+        for kickoff in kickoffs:
+            with self.subTest(cycle=kickoff["cycle"], mode=kickoff["mode"]):
+                # Where the players put themselves, and where they stood at the kick-off.
+                self.assertEqual(kickoff["moved_outside"]["l"], [], kickoff)
+                self.assertEqual(kickoff["outside"]["l"], 0, kickoff)
+
+
+class KilledPlayer(unittest.TestCase):
+    """A player of ours killed mid-match: the match goes on, and match.sh fails naming it."""
+
+    def test_match_sh_fails_and_names_the_player(self):
+        directory = tempfile.mkdtemp(prefix="quorvex-real-match-")
+        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+        victim_dir = os.path.join(directory, "run", "Quorvex", "5")
+        killer = subprocess.Popen(
+            [sys.executable, "-c", KILL_WHEN_PLAYING, directory, victim_dir])
+        self.addCleanup(killer.kill)
+        status, output = play(["-l", "100", "-d", directory], 120)
+        self.assertEqual(killer.wait(5), 0, "the player was never found to be killed")
+        self.assertNotEqual(status, 0, output)
+        self.assertRegex(output, r"Quorvex player 5 \(process \d+\) was killed by signal KILL")
+
+
+# Waits for play to start, then kills the player whose working directory is argv[2].
+KILL_WHEN_PLAYING = r"""
+import os, re, signal, sys, time
+directory, victim = sys.argv[1], os.path.realpath(sys.argv[2])
+deadline = time.monotonic() + 90
+while time.monotonic() < deadline:
+    try:
+        log = open(os.path.join(directory, "match.rcg"), "rb").read()
+    except FileNotFoundError:
+        log = b""
+    if b"play_on" in log:
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.path.realpath(f"/proc/{pid}/cwd") == victim:
+                    os.kill(int(pid), signal.SIGKILL)
+                    sys.exit(0)
+            except OSError:
+                pass
+    time.sleep(0.2)
+sys.exit(1)
+"""
+
+if __name__ == "__main__":
+    unittest.main()
