@@ -8,7 +8,8 @@ set -euo pipefail
 readonly tag=rcssserver-19.0.0
 readonly commit=ce870013f2c6b31b9e93774abb2822c2f346c287
 readonly source=${QUORVEX_SERVER_SOURCE:-https://github.com/rcsoccersim/rcssserver.git}
-readonly cache=${XDG_CACHE_HOME:-$HOME/.cache}/quorvex/$tag
+readonly caches=${XDG_CACHE_HOME:-$HOME/.cache}/quorvex
+readonly cache=$caches/$tag
 readonly program=$cache/bin/rcssserver
 
 say() { echo "rcssserver.sh: $*" >&2; }
@@ -22,8 +23,7 @@ fi
 install_packages() {
   local missing=() pkg
   command -v dpkg-query >/dev/null || return 0
-  # libfl-dev holds the flex header the server's coach-language parser includes.
-  for pkg in g++ make cmake flex libfl-dev bison libboost-system-dev zlib1g-dev git; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   ((${#missing[@]})) || return 0
@@ -33,19 +33,22 @@ install_packages() {
   $sudo apt-get update >&2
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}" >&2
 }
-install_packages
 
-mkdir -p "$(dirname "$cache")"
+mkdir -p "$caches"
 # One build at a time: a second caller waits, then finds the program in place.
-exec 9>"$(dirname "$cache")/.$tag.lock"
+exec 9>"$caches/.$tag.lock"
 flock 9
 if [ -x "$program" ]; then
   echo "$program"
   exit 0
 fi
-work=$(mktemp -d "$(dirname "$cache")/build.XXXXXX")
+# What an earlier call left when it was killed mid-build is of no use.
+rm -rf "$caches"/build.*
+work=$(mktemp -d "$caches/build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# The source is checked before anything is installed for it.
+install_packages git ca-certificates
 say "cloning $tag from $source"
 # -- keeps a source that starts with a dash from being read as an option.
 if ! git -c advice.detachedHead=false clone --quiet --depth 1 --branch "$tag" -- "$source" "$work/src" >&2; then
@@ -58,6 +61,8 @@ if [ "$got" != "$commit" ]; then
   exit 1
 fi
 
+# libfl-dev holds the flex header the server's coach-language parser includes.
+install_packages g++ make cmake flex libfl-dev bison libboost-system-dev zlib1g-dev
 say "building (a few minutes, once)"
 # The program finds its shared libraries beside it, wherever the cache lives.
 if ! cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
