@@ -28,7 +28,7 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
   ASSERT_EQ(PP_OPTION.Next, &CP_OPTION);
   EXPECT_EQ(rows_of(SP_OPTION).size(), 150u);
   EXPECT_EQ(rows_of(PP_OPTION).size(), 23u);
-  EXPECT_EQ(rows_of(CP_OPTION).size(), 27u);
+  EXPECT_EQ(rows_of(CP_OPTION).size(), 28u);  // belief_log included
 
   std::set<std::string> keys;
   std::set<const void *> variables;
@@ -58,6 +58,7 @@ TEST_F(ParameterSets, DefaultsAreTheBuiltInValues) {
   EXPECT_STREQ(SP_landmark_file, "~/.rcssserver-landmark.xml");
   EXPECT_STREQ(SP_log_date_format, "%Y%m%d%H%M-");
   EXPECT_STREQ(SP_logfile, "");
+  EXPECT_STREQ(CP_belief_log, "");  // no belief log unless asked for
   EXPECT_STREQ(CP_host, "localhost");
   EXPECT_STREQ(MyTeamName, "Quorvex");
   EXPECT_FLOAT_EQ(CP_version, 8.05f);

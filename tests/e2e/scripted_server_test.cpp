@@ -183,11 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"(server_param (x 1))"}}),
     [](const ::testing::TestParamInfo<ReplyCase> &info) { return std::string(info.param.name); });
 
-TEST(ScriptedServer, LeavesAnythingButAnAnnouncementUnansweredAndWaitsForOne) {
+// Like the real server, it answers anything but an announcement with an error from its
+// well-known port, and waits on for a player.
+TEST(ScriptedServer, AnswersAnythingButAnAnnouncementWithAnErrorAndWaitsForOne) {
   ScriptedServer server(Scenario{});
   ASSERT_TRUE(server.Start());
   UdpEndpoint client;
   ASSERT_TRUE(client.SendTo(server.port(), "(move 1 2)"));
+  const std::optional<Datagram> error = client.Receive(kPatience);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->text, "(error unknown_command)");
+  EXPECT_EQ(error->from_port, server.port());
   EXPECT_FALSE(client.Receive(kQuiet).has_value());
   ASSERT_TRUE(client.SendTo(server.port(), "(init Quorvex (version 8.05))"));
   const std::optional<Datagram> reply = client.Receive(kPatience);

@@ -19,6 +19,8 @@ import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MATCH = os.path.join(ROOT, "match.sh")
+# The player built with AddressSanitizer and UndefinedBehaviorSanitizer, when test.sh built it.
+SANITIZED_PLAYER = os.path.join(ROOT, "build-sanitize", "bin", "quorvex_player")
 PLAYERS = 11
 
 # A player acts (dash, turn, kick, catch, move, tackle) in nearly every play-on cycle. Today
@@ -66,11 +68,13 @@ def read(path):
 class MatchTest(unittest.TestCase):
     ARGS = []
     TIMEOUT = 120
+    PLAYER = None  # another build of the player for our teams
 
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="quorvex-real-match-")
-        cls.status, cls.output = play(cls.ARGS + ["-d", cls.dir], cls.TIMEOUT)
+        env = dict(os.environ, QUORVEX_PLAYER=cls.PLAYER) if cls.PLAYER else None
+        cls.status, cls.output = play(cls.ARGS + ["-d", cls.dir], cls.TIMEOUT, env=env)
         cls.report = load_report(cls.dir)
 
     @classmethod
@@ -158,8 +162,16 @@ class SelfMatch(MatchTest):
 
 
 class AgainstStillTeam(MatchTest):
-    """Our team against a team that only stands: 2 halves of 100 cycles."""
+    """Our team, sanitizer-built when there is such a build, against a team that only
+    stands: 2 halves of 100 cycles."""
     ARGS = ["-l", "100", "-o", "still"]
+    PLAYER = SANITIZED_PLAYER if os.access(SANITIZED_PLAYER, os.X_OK) else None
+
+    def test_real_traffic_makes_no_sanitizer_finding(self):
+        if not self.PLAYER:
+            self.skipTest("no sanitizer build")
+        self.assertEqual(self.status, 0, self.output)
+        self.assertEqual(read(os.path.join(self.dir, "Quorvex.err")), "")
 
     def test_before_kick_off_everyone_of_ours_stands_in_our_half(self):
         self.assertEqual(self.status, 0, self.output)
