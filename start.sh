@@ -60,7 +60,7 @@ player=$(realpath "$player")
 run_dir=${QUORVEX_RUN_DIR:-build/run}/$team
 
 pids=()
-declare -A numbers  # the uniform number each player process asked for, by process id
+declare -A numbers  # each player's number (its directory's name), by process id
 stopping=false
 stop() {
   trap - INT TERM
@@ -101,7 +101,7 @@ if $external; then
 fi
 
 start_player() {
-  local dir=$run_dir/$1
+  local unum=$1 dir=$run_dir/$1
   shift
   $stopping && return 0  # Ctrl-C while the team was starting
   mkdir -p "$dir"
@@ -109,13 +109,12 @@ start_player() {
   if $external; then ln -sfn ../PID.soccertimer "$dir/PID.soccertimer"; fi
   (cd "$dir" && exec "$player" "${common[@]}" "$@" ${player_options[@]+"${player_options[@]}"}) &
   pids+=($!)
-  numbers[$!]=$number_asked
+  numbers[$!]=$unum
 }
-number_asked=1
 start_player 1 -goalie on
 sleep 0.5  # the server numbers players in the order they arrive: the goalie is 1
-for ((number_asked = 2; number_asked <= number; number_asked++)); do
-  start_player "$number_asked"
+for ((i = 2; i <= number; i++)); do
+  start_player "$i"
 done
 
 # The players only: the timer runs until they have all ended. Each player is reported as
