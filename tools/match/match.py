@@ -9,6 +9,7 @@ crashed or ended with a non-zero status; 2 on bad usage.
 """
 import argparse
 import datetime
+import json
 import os
 import re
 import signal
@@ -22,6 +23,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tools", "match_report"))
 
+import match_report  # noqa: E402
 import server_probe  # noqa: E402
 
 TEAM_NAME = re.compile(r"[A-Za-z0-9_-]{1,15}")
@@ -32,6 +34,7 @@ CONNECT_S = 20
 TEAMS_END_S = 15  # players end 2 s after the server falls silent
 STOP_GRACE_S = 3
 BELIEFS = "beliefs.txt"
+SERVER = "server"  # its output goes to server.out and server.err, the teams' to NAME.out, NAME.err
 
 
 class MatchError(Exception):
@@ -79,6 +82,8 @@ def parse_arguments(argv):
             parser.error(f"team name {name!r}: 1 to 15 letters, digits, _ and - only")
     if args.team == args.opponent_name:
         parser.error("the two teams need different names")
+    if SERVER in (args.team, args.opponent_name):
+        parser.error(f"the name {SERVER!r} is taken by the server's own files")
     return args
 
 
@@ -255,7 +260,7 @@ class Match:
         os.makedirs(self.path("server-conf"), exist_ok=True)
         env = dict(os.environ, RCSS_CONF_DIR=self.path("server-conf"))
         # Line-buffered, so that the connections show in its log as they happen.
-        server = self.start("server", ["stdbuf", "-oL", program] + server_options(self.args, port, self.out),
+        server = self.start(SERVER, ["stdbuf", "-oL", program] + server_options(self.args, port, self.out),
                             cwd=self.out, env=env)
         deadline = time.monotonic() + SERVER_START_S
         while time.monotonic() < deadline:
@@ -287,7 +292,7 @@ class Match:
     def connected(self, team):
         """How many players of team the server has let in so far."""
         try:
-            with open(self.path("server.out"), errors="replace") as log:
+            with open(self.path(f"{SERVER}.out"), errors="replace") as log:
                 text = log.read()
         except FileNotFoundError:
             return 0
@@ -320,14 +325,14 @@ class Match:
         for name in self.ours:
             path = self.path(f"{name}.err")
             try:
-                with open(path, errors="replace") as log:
+                with open(path, "rb") as log:
                     log.seek(self.reported.get(path, 0))
-                    text = log.read()
+                    data = log.read()
             except FileNotFoundError:
                 continue
-            complete = text[:text.rfind("\n") + 1]
-            self.reported[path] = self.reported.get(path, 0) + len(complete.encode())
-            for line in complete.splitlines():
+            complete = data[:data.rfind(b"\n") + 1]
+            self.reported[path] = self.reported.get(path, 0) + len(complete)
+            for line in complete.decode(errors="replace").splitlines():
                 self.clear_status()
                 print(f"{name}: {line}", flush=True)
 
@@ -382,7 +387,6 @@ class Match:
     # --- the end ---
 
     def report(self):
-        import match_report
         rcg, rcl = self.path("match.rcg"), self.path("match.rcl")
         if not os.path.exists(rcg):
             return
@@ -391,7 +395,6 @@ class Match:
         text = match_report.format_text(report)
         with open(self.path("report.txt"), "w") as out:
             out.write(text)
-        import json
         with open(self.path("report.json"), "w") as out:
             json.dump(report, out, indent=1)
         print()

@@ -114,6 +114,7 @@ class ArgumentsTest(unittest.TestCase):
             ["-t", "a" * 16],  # the server takes at most 15 characters
             ["-T", "x;rm"],  # names reach the opponent's command line
             ["-t", "Same", "-T", "Same"],
+            ["-T", "server"],  # its files would be the server's
         ]
         for args in cases:
             with self.subTest(args=args), contextlib.redirect_stderr(io.StringIO()):
