@@ -11,7 +11,9 @@ int BeliefLog::Open(const char *path, const char *team, char side, int unum) {
                "# cycle substep x y pos_conf body body_conf neck neck_conf"
                " ball_x ball_y ball_conf ball_seen heard\n",
                team, side, unum);
-  return std::fflush(file_) == 0 ? 0 : -1;
+  if (std::fflush(file_) == 0) return 0;
+  Close();
+  return -1;
 }
 
 void BeliefLog::Write(Time time, const BaseModel &model, int heard) {
