@@ -343,19 +343,20 @@ class Match:
     def follow(self, server, teams):
         game = GameLogFollower(self.path("match.rcg"))
         last_printed = -1
-        end = 2 * self.args.half
+        tenth = max(2 * self.args.half // 10, 1)
         while server.status() is None:
             game.poll()
             self.show_new_errors()
             if self.tty:
-                sys.stdout.write("\r\033[K" + game.status_line())
+                self.clear_status()
+                sys.stdout.write(game.status_line())
                 sys.stdout.flush()
             else:
                 # Into a file or a pipe: a line at each goal, half time and tenth of the match.
                 events, game.events = game.events, []
                 goal = any(mode.startswith("goal_") or mode == "half_time" for _, mode in events)
-                if goal or game.cycle // max(end // 10, 1) != last_printed:
-                    last_printed = game.cycle // max(end // 10, 1)
+                if goal or game.cycle // tenth != last_printed:
+                    last_printed = game.cycle // tenth
                     print(game.status_line(), flush=True)
             time.sleep(0.25)
         game.poll()
