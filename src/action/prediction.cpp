@@ -10,6 +10,7 @@
 #include "config/server_params.h"
 #include "foundation/diagnostics.h"
 #include "world/base_model.h"
+#include "world/dash_effect.h"
 #include "world/player_object.h"
 
 namespace {
@@ -85,7 +86,7 @@ AngleDeg turn_once(const BaseBehaviour &me, SelfForecast &self, AngleDeg wanted)
 // One cycle in the server's order: accelerate along the body by power, cap the speed, move,
 // decay.
 void move_once(const HetroPlayer &type, SelfForecast &self, float power) {
-  const float accel = std::clamp(power * self.effort * static_cast<float>(type.dash_power_rate),
+  const float accel = std::clamp(power * DashAccelerationRate(power, type, self.effort),
                                  -SP_player_accel_max, SP_player_accel_max);
   self.velocity = capped(self.velocity + Polar2Vector(accel, self.myang),
                          static_cast<float>(type.player_speed_max));
@@ -170,9 +171,8 @@ float BaseBehaviour::CorrectDashPowerForStamina(float dash_power, float stamina,
                                                 float) const {
   // Stamina below the reserve costs effort, which is slow to come back.
   const float reserve = SP_stamina_max * SP_effort_dec_thr + CP_tired_buffer;
-  if (dash_power >= 0) return std::max(std::min(dash_power, stamina - reserve), 0.0f);
-  // A backward dash costs twice its power.
-  return -std::max(std::min(-dash_power, stamina - reserve / 2), 0.0f);
+  return std::copysign(std::max(std::min(std::fabs(dash_power), stamina - reserve), 0.0f),
+                       dash_power);
 }
 
 float BaseBehaviour::CorrectDashPowerForStamina(float dash_power, float stamina) const {
@@ -192,7 +192,7 @@ void BaseBehaviour::UpdatePredictedStaminaWithDash(float *pStamina, float *pEffo
   float &effort = *pEffort;
   float &recovery = *pRecovery;
 
-  stamina -= dash_power > 0 ? dash_power : 2 * std::fabs(dash_power);
+  stamina -= DashStaminaCost(dash_power);
   stamina = std::max(stamina, 0.0f);
   if (stamina <= SP_recover_dec_thr * SP_stamina_max && recovery > SP_recover_min)
     recovery -= SP_recover_dec;

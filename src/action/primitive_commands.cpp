@@ -12,6 +12,7 @@
 #include "foundation/diagnostics.h"
 #include "runtime/base_player.h"
 #include "world/base_model.h"
+#include "world/dash_effect.h"
 
 namespace {
 
@@ -97,7 +98,13 @@ CMDType BaseBehaviour::Do_Dash(float power) {
   cmd.action_power = power;
   cmd.action_angle = 0;
   cmd.action_time = CurrentTime();
-  std::snprintf(cmd.action_command, sizeof cmd.action_command, "(dash %.2f)", power);
+  // The server takes a negative power for 0: backwards is the magnitude turned round.
+  if (power < 0) {
+    std::snprintf(cmd.action_command, sizeof cmd.action_command, "(dash %.2f %.0f)", -power,
+                  DashDirection(power));
+  } else {
+    std::snprintf(cmd.action_command, sizeof cmd.action_command, "(dash %.2f)", power);
+  }
   return CMD_dash;
 }
 
@@ -115,9 +122,7 @@ void BaseBehaviour::VerifyDash(float *dash_power) {
     }
   }
 
-  // A backward dash costs twice its power.
-  const float needed = power >= 0 ? power : -2 * power;
-  const float new_stamina = MyStamina() - needed;
+  const float new_stamina = MyStamina() - DashStaminaCost(power);
   if (new_stamina <= SP_recover_dec_thr * SP_stamina_max && MyRecovery() > SP_recover_min) {
     my_error("WARNING: recovery about to go to %.3f", MyRecovery() - SP_recover_dec);
   }
@@ -128,10 +133,10 @@ void BaseBehaviour::VerifyDash(float *dash_power) {
   if (new_stamina < 0) {
     my_error("WARNING: not enough stamina for dash");
     const float available = MyStamina() + static_cast<float>(type.extra_stamina);
-    power = power >= 0 ? available : -available / 2;
+    power = std::copysign(available, power);
   }
 
-  const float rate = MyEffort() * static_cast<float>(type.dash_power_rate);
+  const float rate = DashAccelerationRate(power, type, MyEffort());
   float effective = rate * power;
   if (effective > SP_player_accel_max) {
     power = SP_player_accel_max / rate;

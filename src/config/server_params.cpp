@@ -42,6 +42,7 @@ float SP_catch_area_w = 1.0f;
 int SP_goalie_max_moves = 2;
 float SP_max_power = 100.0f;
 float SP_min_power = -100.0f;
+float SP_back_dash_rate = 0.7f;  // the share of a dash's push kept when it goes backwards
 float SP_max_moment = 180.0f;
 float SP_min_moment = -180.0f;
 float SP_max_neck_moment = 180.0f;
@@ -198,6 +199,7 @@ const option_t kRows[] = {
     Int("goalie_max_moves", SP_goalie_max_moves),
     Real("maxpower", SP_max_power),
     Real("minpower", SP_min_power),
+    Real("back_dash_rate", SP_back_dash_rate),
     Real("maxmoment", SP_max_moment),
     Real("minmoment", SP_min_moment),
     Real("maxneckmoment", SP_max_neck_moment),

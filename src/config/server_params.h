@@ -44,6 +44,7 @@ extern float SP_catch_area_w;
 extern int SP_goalie_max_moves;
 extern float SP_max_power;
 extern float SP_min_power;
+extern float SP_back_dash_rate;
 extern float SP_max_moment;
 extern float SP_min_moment;
 extern float SP_max_neck_moment;

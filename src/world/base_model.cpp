@@ -8,6 +8,7 @@
 #include "config/server_params.h"
 #include "foundation/diagnostics.h"
 #include "runtime/base_player.h"
+#include "world/dash_effect.h"
 
 BaseModel::~BaseModel() {
   delete Ball;
@@ -130,7 +131,7 @@ Vector BaseModel::NeckPolar2Gpos(float d, AngleDeg ang) const {
 
 Vector BaseModel::NewVelFromDash(Vector old_vel, float power) const {
   const HetroPlayer &own = MyPlayerType();
-  const float acc = std::clamp(effort * power * static_cast<float>(own.dash_power_rate),
+  const float acc = std::clamp(power * DashAccelerationRate(power, own, effort),
                                -SP_player_accel_max, SP_player_accel_max);
   const Vector moved = old_vel + Polar2Vector(acc, body_ang);
   const float speed_max = static_cast<float>(own.player_speed_max);
@@ -217,7 +218,7 @@ void BaseModel::update_after_sense() {
                       player.LastActionType() == CMD_dash;
   if (dashed) {
     const float power = player.LastActionPower();
-    stamina -= power > 0 ? power : 2 * -power;
+    stamina -= DashStaminaCost(power);
     stamina = std::max(stamina, 0.0f);
   }
   if (stamina <= SP_recover_dec_thr * SP_stamina_max && recovery > SP_recover_min)

@@ -177,12 +177,12 @@ TEST_F(PredictionTest, CorrectDashPowerKeepsTheReserve) {
     float power, stamina, expected;
   };
   const Case cases[] = {
-      {100, 1300, 90},   // only what lies above the reserve of 1210
-      {50, 1300, 50},    // below it: unchanged
-      {100, 1310, 100},  // exactly at it
-      {100, 1000, 0},    // already in the reserve: nothing, never negative
-      {-100, 650, -45},  // backward: against half the reserve, 650 - 605
-      {-30, 650, -30},  {-100, 500, 0},
+      {100, 1300, 90},    // only what lies above the reserve of 1210
+      {50, 1300, 50},     // below it: unchanged
+      {100, 1310, 100},   // exactly at it
+      {100, 1000, 0},     // already in the reserve: nothing, never negative
+      {-100, 1300, -90},  // backward: it costs what forward does, so the same reserve
+      {-30, 1300, -30},  {-100, 1000, 0},
   };
   for (const Case &c : cases) {
     EXPECT_FLOAT_EQ(behaviour().CorrectDashPowerForStamina(c.power, c.stamina), c.expected)
@@ -206,7 +206,7 @@ TEST_F(PredictionTest, StaminaForecastStepByStep) {
   // Thresholds: recovery and effort fall at or below 1200, effort rises at or above 2400.
   const Case cases[] = {
       {"forward dash, then the recovery's 45", 3000, 1, 1, 100, 2945, 1, 1},
-      {"backward dash costs double", 3000, 1, 1, -100, 2845, 1, 1},
+      {"backward dash costs its power", 3000, 1, 1, -100, 2945, 1, 1},
       {"no dash", 3000, 1, 1, 0, 3045, 1, 1},
       {"empty: both fall, then recovery refills", 50, 0.8f, 0.9f, 100, 0.898f * 45, 0.795f, 0.898f},
       {"recovery at its minimum stays", 1000, 0.8f, 0.5f, 0, 1022.5f, 0.795f, 0.5f},
@@ -258,7 +258,8 @@ TEST_F(PredictionTest, PredictedPositionsThroughIdleTurnAndDashCycles) {
       {"turns limited by the speed", Vector(1, 0), 120, 4, 100, true, 0,
        Vector(1.56f + 0.064f - 0.3f, 0.519615f)},
       {"speed capped", Vector(1, 0), 0, 1, 100, false, 0, Vector(1.2f, 0)},
-      {"backward dash", Vector(), 0, 1, -50, false, 0, Vector(-0.3f, 0)},
+      // At back_dash_rate: 0.3 * 0.7.
+      {"backward dash", Vector(), 0, 1, -50, false, 0, Vector(-0.21f, 0)},
   };
   for (const Case &c : cases) {
     Moving(c.vel);

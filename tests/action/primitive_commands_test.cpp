@@ -202,7 +202,7 @@ TEST_F(CommandsTest, OutOfRangeArgumentsAreReportedAndStoredUnclamped) {
        0,
        far_away,
        [](BaseBehaviour &b) { return b.Do_Dash(-120); },
-       "(dash -120.00)",
+       "(dash 120.00 180)",
        {"Can't dash that 'slow': -120.0"}},
       {"kick out of reach",
        PM_Play_On,
@@ -587,12 +587,12 @@ TEST_F(CommandsTest, StaminaWarningsAndTheDashThatStaminaAllows) {
        50,
        "(dash 50.00)",
        {"WARNING: recovery about to go to 0.898", "WARNING: effort about to go to 0.78"}},
-      {"a backward dash costs double",
-       1300,
+      {"a backward dash costs its power and goes out turned round",
+       1250,
        0.9f,
        0.8f,
        -50,
-       "(dash -50.00)",
+       "(dash 50.00 180)",
        {"WARNING: recovery about to go to 0.898", "WARNING: effort about to go to 0.78"}},
       {"recovery and effort at their minimum", 1250, 0.5f, 0.6f, 50, "(dash 50.00)", {}},
       {"not enough: stamina and the type's extra",
@@ -603,12 +603,12 @@ TEST_F(CommandsTest, StaminaWarningsAndTheDashThatStaminaAllows) {
        "(dash 40.00)",
        {"WARNING: recovery about to go to 0.898", "WARNING: effort about to go to 0.78",
         "WARNING: not enough stamina for dash"}},
-      {"not enough backwards: half of what is left",
+      {"not enough backwards: what is left",
        50,
        0.5f,
        0.6f,
        -100,
-       "(dash -30.00)",
+       "(dash 60.00 180)",
        {"WARNING: not enough stamina for dash"}},
   };
   for (const Case &c : cases) {
@@ -622,8 +622,8 @@ TEST_F(CommandsTest, StaminaWarningsAndTheDashThatStaminaAllows) {
   }
 }
 
-TEST_F(CommandsTest, BackwardDashWithLittleStaminaIsHalvedBeforeTheCaps) {
-  model().stamina = 150;
+TEST_F(CommandsTest, BackwardDashWithLittleStaminaGetsWhatIsLeftBeforeTheCaps) {
+  model().stamina = 75;
   model().recovery = 0.5f;
   model().effort = 0.6f;
   float power = -100;
@@ -631,7 +631,7 @@ TEST_F(CommandsTest, BackwardDashWithLittleStaminaIsHalvedBeforeTheCaps) {
   EXPECT_FLOAT_EQ(power, -75);
   EXPECT_THAT(errors_.reports(), ElementsAre("WARNING: not enough stamina for dash"));
 
-  model().stamina = 1;
+  model().stamina = 0.5f;
   EXPECT_EQ(behaviour().Do_Dash(-100), CMD_none) << "-0.5 is too little to send";
   EXPECT_FALSE(pending().action_valid());
 }
@@ -650,10 +650,11 @@ TEST_F(CommandsTest, DashIsCappedByAccelerationAndTopSpeed) {
   const Case cases[] = {
       {"within both caps", 0.006f, 1, Vector(), 0, 100, 100},
       {"acceleration: 100 * 0.02 = 2", 0.02f, 1, Vector(), 0, 100, 50},
-      {"acceleration, backwards", 0.02f, 1, Vector(), 0, -100, -50},
+      // Backwards at back_dash_rate: 100 * 0.02 * 0.7 = 1.4.
+      {"acceleration, backwards", 0.02f, 1, Vector(), 0, -100, -1 / 0.014f},
       {"acceleration with effort 0.8", 0.02f, 0.8f, Vector(), 0, 100, 62.5f},
       {"top speed: 0.8 + 0.6 = 1.4", 0.006f, 1, Vector(0.8f, 0), 0, 100, 200.0f / 3},
-      {"top speed, backwards", 0.006f, 1, Vector(-0.8f, 0), 0, -100, -200.0f / 3},
+      {"top speed, backwards: 0.8 + 0.42", 0.006f, 1, Vector(-0.8f, 0), 0, -100, -0.4f / 0.0042f},
       {"top speed along the body, facing -y", 0.006f, 1, Vector(0, -0.8f), -90, 100, 200.0f / 3},
       {"sideways speed stays below the top", 0.006f, 1, Vector(0, 0.8f), 0, 100, 100},
       {"acceleration first, then top speed", 0.02f, 1, Vector(0.5f, 0), 0, 100, 35},

@@ -26,7 +26,7 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
   ASSERT_EQ(BaseOption::First, &SP_OPTION);
   ASSERT_EQ(SP_OPTION.Next, &PP_OPTION);
   ASSERT_EQ(PP_OPTION.Next, &CP_OPTION);
-  EXPECT_EQ(rows_of(SP_OPTION).size(), 150u);
+  EXPECT_EQ(rows_of(SP_OPTION).size(), 151u);  // back_dash_rate included
   EXPECT_EQ(rows_of(PP_OPTION).size(), 23u);
   EXPECT_EQ(rows_of(CP_OPTION).size(), 28u);  // belief_log included
 

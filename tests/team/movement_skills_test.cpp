@@ -145,8 +145,8 @@ TEST_F(MovementTest, GoToPointTurnsOrDashes) {
       // Only what lies above the reserve: 1280 - 1210.
       {"tired: power kept above the reserve", Vector(10, 0), 1, false, true, 1280, CMD_dash, 70},
       {"tired but not saving", Vector(10, 0), 1, false, false, 1280, CMD_dash, 80},
-      // Backwards against half the reserve: 650 - 605.
-      {"tired, backwards", Vector(-4, 0), 1, true, true, 650, CMD_dash, -45},
+      // Backwards costs what forwards does: the same 1280 - 1210.
+      {"tired, backwards", Vector(-4, 0), 1, true, true, 1280, CMD_dash, -70},
   };
   for (const Case &c : cases) {
     CP_max_go_to_point_angle_err = c.allowed_error;

@@ -504,8 +504,8 @@ TEST_F(BaseModelTest, ADashChargesStaminaOnlyForTheRecoveryTest) {
   const Case cases[] = {
       {"forward 50 reaches the threshold", CMD_dash, 50, 1250, 1, true, TRUE, 0.998f},
       {"forward 50 stays above", CMD_dash, 50, 1251, 1, true, TRUE, 1},
-      {"backward 50 charges 100", CMD_dash, -50, 1300, 1, true, TRUE, 0.998f},
-      {"backward 50 stays above", CMD_dash, -50, 1301, 1, true, TRUE, 1},
+      {"backward 50 charges 50", CMD_dash, -50, 1250, 1, true, TRUE, 0.998f},
+      {"backward 50 stays above", CMD_dash, -50, 1251, 1, true, TRUE, 1},
       {"power 0 at the threshold", CMD_dash, 0, 1200, 1, true, TRUE, 0.998f},
       {"a turn charges nothing", CMD_turn, 50, 1201, 1, true, TRUE, 1},
       {"an old action", CMD_dash, 50, 1250, 1, true, FALSE, 1},
@@ -663,7 +663,8 @@ TEST_F(BaseModelTest, ADashsAccelerationAndTheResultingSpeedAreClamped) {
       {"effort and direction", 0.5f, 50, 90, Vector(), 0.006, 1, 1.2, Vector(0, 0.15f)},
       {"acceleration limit", 1, 100, 0, Vector(), 0.02, 1, 1.2, Vector(1, 0)},
       {"backward limit", 1, -100, 0, Vector(), 0.02, 1, 1.2, Vector(-1, 0)},
-      {"backward", 1, -100, 0, Vector(), 0.006, 1, 1.2, Vector(-0.6f, 0)},
+      // Backwards the push is back_dash_rate's share.
+      {"backward", 1, -100, 0, Vector(), 0.006, 1, 1.2, Vector(-0.42f, 0)},
       {"lower acceleration limit", 1, 100, 0, Vector(), 0.006, 0.5f, 1.2, Vector(0.5f, 0)},
       {"speed limit", 1, 100, 0, Vector(1, 0), 0.006, 1, 1.2, Vector(1.2f, 0)},
       {"under the speed limit", 1, 100, 0, Vector(0, 1), 0.006, 1, 1.2, Vector(0.6f, 1)},
