@@ -27,10 +27,6 @@ constexpr float kPassSpeed = 0.2f;  // of ball_speed_max, on arrival; also the l
 // Hard kick.
 constexpr AngleDeg kNoTurnAngle = 15;  // a target this near the body needs no turn
 constexpr AngleDeg kWindUpAngle = 120;
-constexpr int kWindUp = 4;
-constexpr int kTurn = 3;
-constexpr int kPositioning = 2;
-constexpr int kFullPower = 1;
 
 // Shot.
 constexpr int kGoalDivisions = 7;  // the shot points split the goal mouth into this many parts
@@ -134,10 +130,10 @@ void hard_kick_step(MyBehaviour &me, Vector pos, Vector v, int next) {
 // or two when a turn to the target comes between.
 void wind_up(MyBehaviour &me, Vector pos) {
   const Vector ball = me.BallAbsolutePosition();
-  int step = kWindUp;
+  int step = kHardKickWindUp;
   Vector from = me.MyPredictedPosition(1, 0, 0);
   if (std::fabs(me.AngleToFromBody(pos)) < kNoTurnAngle) {
-    step = kTurn;
+    step = kHardKickTurn;
   } else {
     const AngleDeg turn = (pos - from).dir() - me.MyBodyAng();
     from = me.MyPredictedPositionWithTurn(turn, 2, 0, true, 1);
@@ -147,7 +143,7 @@ void wind_up(MyBehaviour &me, Vector pos) {
   const Vector right = from + k.rotate(-kWindUpAngle);
   const Vector side = left.dist2(ball) < right.dist2(ball) ? left : right;
   Vector v = side - ball;
-  if (step == kWindUp) v /= 1 + SP_ball_decay;
+  if (step == kHardKickWindUp) v /= 1 + SP_ball_decay;
   hard_kick_step(me, pos, v, step - 1);
 }
 
@@ -160,7 +156,7 @@ bool turn_to_target(MyBehaviour &me, Vector pos) {
   me.cmd |= me.Do_Turn(turn);
   me.cmd |= me.ScanFieldNearBallWithNeck();
   me.HKpos = pos;
-  me.HKprogres = kPositioning;
+  me.HKprogres = kHardKickPositioning;
   return true;
 }
 
@@ -186,7 +182,7 @@ void full_power_kick(MyBehaviour &me, Vector pos) {
   const std::optional<Vector> point = full_kick_point(me, pos);
   if (!point) {
     // Stop the ball and try again from rest next cycle.
-    hard_kick_step(me, pos, Vector(), kFullPower);
+    hard_kick_step(me, pos, Vector(), kHardKickFullPower);
     return;
   }
   const Vector a = velocity_change(me, *point - me.BallAbsolutePosition());
@@ -302,7 +298,7 @@ void MyBehaviour::PR_kick_to_point(Vector pos, float fspeed) {
     cmd |= ScanFieldNearBallWithNeck();
     return;
   }
-  PR_hard_kick(pos, kPositioning);
+  PR_hard_kick(pos, kHardKickPositioning);
 }
 
 void MyBehaviour::PR_kick_to_point_in_steps(Vector pos, int steps) {
@@ -324,7 +320,7 @@ void MyBehaviour::PR_kick_to_point_in_steps(Vector pos, int steps) {
     return;
   }
   my_error("PR_kick_to_point_in_steps - can-t kick so hard");
-  PR_hard_kick(pos, kPositioning);
+  PR_hard_kick(pos, kHardKickPositioning);
 }
 
 void MyBehaviour::PR_hard_kick(Vector pos, int progres) {
@@ -339,16 +335,18 @@ void MyBehaviour::PR_hard_kick(Vector pos, int progres) {
     return;
   }
   switch (progres) {
-    case kWindUp: wind_up(*this, pos); return;
-    case kTurn:
+    case kHardKickWindUp: wind_up(*this, pos); return;
+    case kHardKickTurn:
       if (turn_to_target(*this, pos)) return;
       [[fallthrough]];
-    case kPositioning: hard_kick_step(*this, pos, to_feet_velocity(*this), kFullPower); return;
+    case kHardKickPositioning:
+      hard_kick_step(*this, pos, to_feet_velocity(*this), kHardKickFullPower);
+      return;
     default: full_power_kick(*this, pos); return;
   }
 }
 
-void MyBehaviour::PR_shot(Vector pos) { PR_hard_kick(pos, kWindUp); }
+void MyBehaviour::PR_shot(Vector pos) { PR_hard_kick(pos, kHardKickWindUp); }
 
 int MyBehaviour::PR_pass_ball_to(int num) {
   if (num < kFirstUnum || num > kLastUnum) {

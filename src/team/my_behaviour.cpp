@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "config/hetro_player.h"
 #include "foundation/diagnostics.h"
 #include "runtime/external_timer.h"
 #include "world/player_object.h"
@@ -62,6 +63,8 @@ void MyBehaviour::Behave() {
     Goalie_Behave();
     return;
   }
+  // The referee forgets the taker with any call but play on.
+  if (PlayMode() != PM_Play_On) kicked_set_piece = FALSE;
   switch (PlayMode()) {
     case PM_No_Mode:
     case PM_Before_Kick_Off:
@@ -120,21 +123,11 @@ void MyBehaviour::Behave_Own_Set_Piece() {
   }
   if (!BallKickable()) {
     PR_get_ball();
+    cmd |= ScanFieldNearBallWithNeck();  // keeps the ball in view on the way
     return;
   }
   if (count_wait_play_on >= kSetPieceKickDecision) {
-    const Unum receiver = PR_select_teammate_to_pass();
-    if (receiver != 0 && receiver != MyNumber()) {
-      PR_pass_ball_to(receiver);
-      return;
-    }
-    const Unum placed = PR_select_teammate_to_pass_base_on_formation();
-    // Nobody to pass to even by the formation: play the ball into free space, as open
-    // play does.
-    const Vector target =
-        placed != 0 ? (FormationPos(placed, FormObrona) + FormationPos(placed, FormAtak)) / 2
-                    : PR_select_free_sector();
-    PR_kick_to_point(target, kSetPieceKickSpeed);
+    Take_Set_Piece();
     return;
   }
   if (count_wait_play_on >= kSetPieceLookDecision) {
@@ -142,6 +135,27 @@ void MyBehaviour::Behave_Own_Set_Piece() {
     return;
   }
   cmd |= ScanFieldWithBody();
+}
+
+// The pass, or the kick to where the formation puts a teammate, in one touch: the taker may
+// not play the ball again before another player has.
+void MyBehaviour::Take_Set_Piece() {
+  const Unum receiver = PR_select_teammate_to_pass();
+  if (receiver != 0 && receiver != MyNumber()) {
+    PR_pass_ball_to(receiver);
+  } else {
+    const Unum placed = PR_select_teammate_to_pass_base_on_formation();
+    // Nobody to pass to even by the formation: play the ball into free space, as open
+    // play does.
+    const Vector target =
+        placed != 0 ? (FormationPos(placed, FormObrona) + FormationPos(placed, FormAtak)) / 2
+                    : PR_select_free_sector();
+    PR_kick_to_point(target, kSetPieceKickSpeed);
+  }
+  // A kick too hard for one touch would wind the ball round first: kick as hard as one
+  // touch allows toward the target instead.
+  if (HKprogres != 0) PR_hard_kick(HKpos, kHardKickFullPower);
+  kicked_set_piece = Bool((cmd & CMD_kick) != 0);
 }
 
 void MyBehaviour::Behave_Before_Kick_Off() {
@@ -196,8 +210,9 @@ void MyBehaviour::Behave_Play_On() {
   }
   const Unum me = MyNumber();
   const Vector ball = BallAbsolutePosition();
+  const bool may_play_ball = !Taker_Waits();
 
-  if (BallKickable()) {
+  if (may_play_ball && BallKickable()) {
     if (MarkerDistance(TheirGoal()) < kShootingRange) {
       PR_shot_drible_pass();
       return;
@@ -208,10 +223,12 @@ void MyBehaviour::Behave_Play_On() {
       return;
     }
     const Unum opponent = ClosestOpponent();
-    const Vector free = PR_select_free_sector();
     const PlayerObject *const teamless = ClosestTeamlessObjectTo(ball);
     const bool pressed = (teamless && PlayerDistanceTo(teamless, ball) <= kPressureDistance) ||
                          (opponent != 0 && OpponentDistance(opponent) <= kPressureDistance);
+    // Unpressed, the circle round the ball itself wins the map, and its centre is the ball's
+    // own spot: a dribble there only stands on the ball. It goes into free space instead.
+    const Vector free = pressed ? PR_select_free_sector() : SelectBallDestinationUsingRMap(FALSE);
     if (pressed) {
       const Unum placed = PR_select_teammate_to_pass_base_on_formation();
       if (placed != 0 && placed != me) {
@@ -227,7 +244,7 @@ void MyBehaviour::Behave_Play_On() {
   }
 
   // Who goes for the ball: whoever gets there first, else our nearest man.
-  if (PR_BallPossessor() == me || ClosestTeammateToBall(TRUE) == me) {
+  if (may_play_ball && (PR_BallPossessor() == me || ClosestTeammateToBall(TRUE) == me)) {
     PR_get_ball();
     cmd |= ScanFieldNearBallWithNeck();
     return;
@@ -249,7 +266,7 @@ void MyBehaviour::Behave_Play_On() {
         second = n;
       }
     }
-    if (second == me) {
+    if (second == me && may_play_ball) {
       PR_get_ball();
       cmd |= ScanFieldNearBallWithNeck();
       return;
@@ -269,6 +286,17 @@ void MyBehaviour::Behave_Play_On() {
   }
   PR_go_to_point(target, tolerance, 100, TRUE, TRUE);
   cmd |= ScanFieldNearBallWithNeck();
+}
+
+bool MyBehaviour::Taker_Waits() {
+  if (!kicked_set_piece) return false;
+  // Someone within reach of the ball has played it, or will before the taker could.
+  const PlayerObject *const other = ClosestPlayerObjectToBall(FALSE);
+  if (other && PlayerPositionValid(other) &&
+      PlayerDistanceTo(other, BallAbsolutePosition()) <= MyType().kickable_area) {
+    kicked_set_piece = FALSE;
+  }
+  return kicked_set_piece;
 }
 
 Vector MyBehaviour::FormationPos(Formation *f, float x, float y) const {

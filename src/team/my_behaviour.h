@@ -13,6 +13,13 @@ float MP_IloczynSkalarny(Vector a, Vector b);  // dot product
 
 // One player as the goalie remembers it: when it was last seen (cycle, 0 = never), how far
 // it stood from the goalie, and where it was going.
+// The hard kick's steps, run from the wind-up down to the full-power kick (HKprogres holds
+// the next one).
+constexpr int kHardKickWindUp = 4;
+constexpr int kHardKickTurn = 3;
+constexpr int kHardKickPositioning = 2;
+constexpr int kHardKickFullPower = 1;
+
 struct zawodnik {
   int time = 0;
   float dist = 0;
@@ -50,9 +57,12 @@ class MyBehaviour : public BaseBehaviour {
   Bool possible_wait_play_on = TRUE;
   int count_wait_play_on = 0;
   Bool I_begin_the_game = FALSE;
+  // The taker has played the set piece: touching the ball again before another player has
+  // is a free kick fault.
+  Bool kicked_set_piece = FALSE;
 
-  // Hard kick (HKprogres: next step 3, 2 or 1; 0 none) and dribble (DRprogres: next step
-  // 1 dash, 2 turn; 0 none) in progress.
+  // Hard kick (HKprogres: next step, one of the kHardKick steps below; 0 none) and dribble
+  // (DRprogres: next step 1 dash, 2 turn; 0 none) in progress.
   int HKprogres = 0;
   Vector HKpos;
   int DRprogres = 0;
@@ -168,6 +178,9 @@ class MyBehaviour : public BaseBehaviour {
 
  private:
   void Behave_Own_Set_Piece();
+  void Take_Set_Piece();
+  // Whether the taker of the set piece just played must still leave the ball alone.
+  bool Taker_Waits();
   // The shared last step of every kick: the kick that gives the ball velocity v.
   void kick_for_velocity(Vector v);
 };

@@ -324,6 +324,81 @@ TEST_F(MyBehaviourTest, DribblesUnlessSomebodyIsWithinThreeMetres) {
   }
 }
 
+// Nobody near, the ball at the feet at (0.5, 0), five opponents round it 10 m off: the
+// room round the ball itself scores best on the map, but its centre is the ball's own
+// spot. The dribble goes into a free sector instead of nudging the ball where it lies.
+TEST_F(MyBehaviourTest, AFreePlayerDribblesIntoFreeSpace) {
+  InMode(PM_Play_On);
+  AtCycle(6500000);
+  NobodyElse();
+  Localise(Vector(0, 0), 0);
+  const Vector ball(0.5f, 0);
+  PlaceBall(ball);
+  for (Unum n = 2; n <= 6; ++n) Take('r', n, ball + Polar2Vector(10, 36.0f + 72.0f * n));
+  ASSERT_LT(me().SelectBallDestinationUsingRMap(TRUE).dist(ball), 0.1f);
+  Decide(6500000);
+  ASSERT_EQ(pending().action_type, CMD_kick);
+  EXPECT_NE(me().DRprogres, 0);
+  EXPECT_GT(me().DRpos.dist(ball), 3);
+}
+
+// An own kick-in near player 2's place, the taker on the ball and nobody to pass to: its
+// kick is a single touch, even to a target too far for one; afterwards, in open play, it
+// leaves the ball alone until another player has come within reach of it.
+TEST_F(MyBehaviourTest, TheTakerTouchesTheBallOnceUntilSomebodyElseHas) {
+  InMode(PM_My_Kick_In);
+  NobodyElse();
+  const Vector taker(-31, -33);
+  const Vector ball(-31, -32.5f);
+  Localise(taker, 90);
+  PlaceBall(ball);
+  int t = 6600000;
+  for (int decision = 1; decision < 20; ++decision) Decide(++t);
+  ASSERT_TRUE(me().I_begin_the_game);
+  Decide(++t);
+  ASSERT_EQ(pending().action_type, CMD_kick);
+  EXPECT_EQ(me().HKprogres, 0) << "no kick left in progress";
+  EXPECT_TRUE(me().kicked_set_piece);
+
+  // Play on; the kick went out weak and the ball lies kickable at the taker's feet.
+  InMode(PM_Play_On);
+  Localise(taker, 90);
+  Decide(++t);
+  EXPECT_NE(pending().action_type, CMD_kick);
+  EXPECT_TRUE(me().kicked_set_piece);
+  // Further off, our man nearest the ball does not run at it either.
+  Localise(ball + Vector(0, -5), 90);
+  Decide(++t);
+  EXPECT_FALSE(pending().action_type == CMD_dash && pending().action_power > 0 &&
+               std::fabs(me().AngleToFromBody(ball)) < 10)
+      << "runs at the ball";
+
+  // An opponent on the ball: the taker may play it again.
+  Localise(taker, 90);
+  Take('r', 9, ball + Vector(0, 0.8f));
+  Decide(++t);
+  EXPECT_FALSE(me().kicked_set_piece);
+  EXPECT_EQ(pending().action_type, CMD_kick);
+
+  // Any call but play on ends the wait too.
+  me().kicked_set_piece = TRUE;
+  InMode(PM_Their_Kick_In);
+  Decide(++t);
+  EXPECT_FALSE(me().kicked_set_piece);
+}
+
+// The taker walking to the ball keeps it in view with its neck.
+TEST_F(MyBehaviourTest, TheTakerLooksAtTheBallOnItsWay) {
+  InMode(PM_My_Kick_In);
+  Localise(Vector(-31, -28), 90);
+  PlaceBall(Vector(-31, -33.5f));
+  model().neck_rel_ang = 90;
+  Decide(6700000);
+  ASSERT_TRUE(me().I_begin_the_game);
+  EXPECT_NE(pending().action_type, CMD_kick);
+  EXPECT_EQ(pending().turn_neck_type, CMD_turn_neck);
+}
+
 // The ball at (10, 0), teammate 3 (our man nearest it) at (8.8, 0), opponent 7 at
 // (10.5, 0) first on it. A second teammate goes for it: the one nearest the ball among
 // those nearer to it than to opponent 7, the lower number on equal distances. Whoever does
