@@ -281,5 +281,5 @@ void BasePlayer::Parse_Their_Coach_Sound(Time, const char *) {
 }
 
 void BasePlayer::Parse_Fullstate(Time time, const char *rest) {
-  FULLSTATE.Parse_new_Fullstate(time, rest);
+  FULLSTATE.Parse_new_Fullstate(time, rest, MySide);
 }
