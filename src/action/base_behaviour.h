@@ -73,8 +73,9 @@ class BaseBehaviour {
   MarkerType MyGoal() const;
   MarkerType TheirGoal() const;
 
-  // --- This player's type ---
+  // --- This player's type, and the others' as far as the server told them ---
   const HetroPlayer &MyType() const;
+  const HetroPlayer &PlayerType(char side, Unum num) const;
   float MySize() const;
   float MyKickableMargin() const;
 
@@ -330,7 +331,9 @@ class BaseBehaviour {
   Vector BallPredictedPosition(int steps, float kick_power, AngleDeg kick_angle) const;
   Vector BallPredictedPosition(int steps) const;
   Vector BallPredictedPositionWithQueuedActions(int steps) const;
+  // A straight run from rest at full power; a player of unknown type runs as the default.
   int NumCyclesToPlayerIntercept(Vector player_pos) const;
+  int NumCyclesToPlayerIntercept(Vector player_pos, const HetroPlayer &type) const;
   int NumCyclesToTeammateIntercept(Unum num) const;
   int NumCyclesToOpponentIntercept(Unum num) const;
   Unum FastestTemmateToIntercept(Bool include_me) const;

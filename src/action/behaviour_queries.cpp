@@ -41,6 +41,9 @@ MarkerType BaseBehaviour::TheirGoal() const { return player().RM_Their_Goal; }
 // --- This player's type ---
 
 const HetroPlayer &BaseBehaviour::MyType() const { return model().MyPlayerType(); }
+const HetroPlayer &BaseBehaviour::PlayerType(char side, Unum num) const {
+  return model().PlayerType(side, num);
+}
 float BaseBehaviour::MySize() const { return static_cast<float>(MyType().player_size); }
 float BaseBehaviour::MyKickableMargin() const {
   return static_cast<float>(MyType().kickable_margin);

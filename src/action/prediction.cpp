@@ -94,24 +94,19 @@ void move_once(const HetroPlayer &type, SelfForecast &self, float power) {
   self.velocity *= static_cast<float>(type.player_decay);
 }
 
-// The type whose run every other player is assumed to have.
-const HetroPlayer &default_type() {
-  static const HetroPlayer fallback;
-  return HP ? HP[0] : fallback;
-}
-
 struct Fastest {
   Unum num = 0;
   int cycles = kNoTeammateCycles;
 };
 
-// The player of the list with a known position who reaches the ball in the fewest cycles;
-// the first one found wins a tie.
+// The player of the list with a known position who reaches the ball in the fewest cycles,
+// each running as its type does; the first one found wins a tie.
 Fastest fastest_of(const BaseBehaviour &me, PlayerObject *const *players, int count) {
   Fastest fastest;
   std::for_each(players, players + count, [&](const PlayerObject *player) {
     if (!me.PlayerPositionValid(player)) return;
-    const int cycles = me.NumCyclesToPlayerIntercept(me.PlayerAbsolutePosition(player));
+    const int cycles = me.NumCyclesToPlayerIntercept(me.PlayerAbsolutePosition(player),
+                                                     me.PlayerType(player->side, player->unum));
     if (cycles < fastest.cycles) fastest = {player->unum, cycles};
   });
   return fastest;
@@ -324,8 +319,11 @@ Vector BaseBehaviour::BallPredictedPositionWithQueuedActions(int steps) const {
 // --- Interception ---
 
 int BaseBehaviour::NumCyclesToPlayerIntercept(Vector player_pos) const {
+  return NumCyclesToPlayerIntercept(player_pos, PlayerTypeRecord(0));
+}
+
+int BaseBehaviour::NumCyclesToPlayerIntercept(Vector player_pos, const HetroPlayer &type) const {
   if (!BallPositionValid()) my_error("NumCyclesToPlayerIntercept - ball position is't valid");
-  const HetroPlayer &type = default_type();
   const float player_accel = std::min(
       SP_max_power * static_cast<float>(type.effort_max) * static_cast<float>(type.dash_power_rate),
       SP_player_accel_max);
@@ -350,13 +348,13 @@ int BaseBehaviour::NumCyclesToTeammateIntercept(Unum num) const {
     return own_cycles_to_ball(*this, kMaxPredictionCycles).value_or(kMaxPredictionCycles);
   if (!TeammatePositionValid(num))
     my_error("NumCyclesToTeammateIntercept - teammate position is't valid");
-  return NumCyclesToPlayerIntercept(TeammateAbsolutePosition(num));
+  return NumCyclesToPlayerIntercept(TeammateAbsolutePosition(num), PlayerType(MySide(), num));
 }
 
 int BaseBehaviour::NumCyclesToOpponentIntercept(Unum num) const {
   if (!OpponentPositionValid(num))
     my_error("NumCyclesToOpponentIntercept - opponent position is't valid");
-  return NumCyclesToPlayerIntercept(OpponentAbsolutePosition(num));
+  return NumCyclesToPlayerIntercept(OpponentAbsolutePosition(num), PlayerType(TheirSide(), num));
 }
 
 Unum BaseBehaviour::FastestTemmateToIntercept(Bool include_me) const {

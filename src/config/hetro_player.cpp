@@ -61,6 +61,12 @@ void CreateHetroPlayers(int count) {
   HP_count = size;
 }
 
+const HetroPlayer &PlayerTypeRecord(int id) {
+  static const HetroPlayer before_the_table;
+  if (!HP) return before_the_table;
+  return HP[id >= 0 && id < HP_count ? id : 0];
+}
+
 // Numbers stand bare or inside named groups: the scanner skips to the next digit, "-" or
 // ".", and stops at the end of the text, where the closing ")" is then missing.
 void Parse_PlayerType(const char *msg) {

@@ -27,6 +27,13 @@ extern int HP_count;
 // 1 until the first handshake has read all player types; later handshakes only compare.
 extern int ParseFirstTime;
 
+// An opponent's type after the server changed it: it does not tell the other team to what.
+constexpr int kUnknownPlayerType = -1;
+
+// Record id of HP; the default type (record 0) for an id the table does not hold, such as
+// kUnknownPlayerType, and the current server parameters before the table exists.
+const HetroPlayer &PlayerTypeRecord(int id);
+
 // (Re)creates HP with at least one record, each from the current server parameters.
 void CreateHetroPlayers(int count);
 

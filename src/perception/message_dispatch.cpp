@@ -2,7 +2,9 @@
 // place by its kind's parser. Nothing a server sends here is fatal.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "config/hetro_player.h"
 #include "foundation/diagnostics.h"
 #include "foundation/scanners.h"
 #include "perception/sensed_info.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr int kViewModeWordLength = 10;
 constexpr int kRefereeSenderLength = 8;       // "referee "
 constexpr int kOnlineCoachPrefixLength = 13;  // "online_coach_"
+constexpr std::string_view kChangePlayerTypeHead = "(change_player_type ";
 
 bool message_kind(const char *msg, SenseType *kind) {
   if (!msg[0] || !msg[1] || !msg[2]) return false;
@@ -84,9 +87,29 @@ bool read_width(const char *word, Vwidth *width) {
   }
 }
 
+// "NUM TYPE)" or "NUM)", the type then left as it is; false for anything else.
+bool read_substitution(const char *p, Unum *num, int *type) {
+  advance_past_space(&p);
+  if (!is_digit(*p)) return false;
+  *num = get_int(&p);
+  advance_past_space(&p);
+  if (is_digit(*p)) {
+    *type = get_int(&p);
+    advance_past_space(&p);
+  }
+  return *p == ')';
+}
+
 }  // namespace
 
 void BasePlayer::Parse(char *msg) {
+  // A substitution shares its fourth character with hear and carries no cycle; it counts
+  // before the first decision too, as a reconnecting player gets them right after the
+  // handshake.
+  if (std::strncmp(msg, kChangePlayerTypeHead.data(), kChangePlayerTypeHead.size()) == 0) {
+    Parse_ChangePlayerType(msg + kChangePlayerTypeHead.size());
+    return;
+  }
   SenseType kind;
   if (!message_kind(msg, &kind)) {
     my_error("Sent an illegal message: %s ", msg);
@@ -225,6 +248,28 @@ void BasePlayer::Parse_Score(Time, const char *rest) {
   TheirScore = get_int(&rest);
 }
 
+void BasePlayer::Parse_ChangePlayerType(const char *rest) {
+  Unum num = 0;
+  int type = kUnknownPlayerType;
+  if (!read_substitution(rest, &num, &type)) {
+    my_error("Syntax error in change_player_type: %s", rest);
+    return;
+  }
+  // The models index the type table with it.
+  if (num < kFirstUnum || num > kLastUnum || type >= HP_count) {
+    my_error("No player type %d for player %d", type, num);
+    return;
+  }
+  if (type == kUnknownPlayerType) {
+    OpponentHPType[num] = type;  // the server keeps an opponent's new type from us
+  } else if (num == MyNumber) {
+    HPType = type;
+  } else {
+    TeammateHPType[num] = type;
+  }
+  std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->PlayerTypesChanged(); });
+}
+
 void BasePlayer::Parse_Trainer_Sound(const char *) {}
 
 void BasePlayer::Parse_My_Coach_Sound(Time, const char *) {
@@ -236,5 +281,5 @@ void BasePlayer::Parse_Their_Coach_Sound(Time, const char *) {
 }
 
 void BasePlayer::Parse_Fullstate(Time time, const char *rest) {
-  FULLSTATE.Parse_new_Fullstate(time, rest);
+  FULLSTATE.Parse_new_Fullstate(time, rest, MySide);
 }

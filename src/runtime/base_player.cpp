@@ -45,8 +45,7 @@ void BasePlayer::InitializePlayer() {
   CreateBehaviours();
   reset_stamina();
   InitializeField();
-  if (CP_belief_log[0] != '\0' &&
-      Beliefs.Open(CP_belief_log, MyTeamName, MySide, MyNumber) != 0) {
+  if (CP_belief_log[0] != '\0' && Beliefs.Open(CP_belief_log, MyTeamName, MySide, MyNumber) != 0) {
     // The whole name: a formatted report would cut a long path.
     char text[sizeof CP_belief_log + 32];
     std::snprintf(text, sizeof text, "Can't write the belief log \"%s\"", CP_belief_log);
@@ -231,12 +230,19 @@ void BasePlayer::SocketCallback() {
     my_error("Received several steps at once -- missing action ops!!! (%d %d)", before.t, before.s);
 }
 
+int BasePlayer::PlayerTypeId(char side, Unum num) const {
+  if (num < kFirstUnum || num > kLastUnum) return kUnknownPlayerType;
+  if (side == MySide) return num == MyNumber ? HPType : TeammateHPType[num];
+  if (side == TheirSide) return OpponentHPType[num];
+  return kUnknownPlayerType;
+}
+
 Bool BasePlayer::IsGoalie() const {
   return Bool(CP_goalie && BaseClient::First == static_cast<const BaseClient *>(this));
 }
 
 void BasePlayer::reset_stamina() {
-  const float effort_max = HP ? static_cast<float>(HP[HPType].effort_max) : 1.0f;
+  const auto effort_max = static_cast<float>(PlayerTypeRecord(HPType).effort_max);
   std::for_each(ModelPtr, ModelPtr + NoModels, [effort_max](BaseModel *model) {
     model->stamina = SP_stamina_max;
     model->effort = effort_max;

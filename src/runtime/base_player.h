@@ -30,7 +30,12 @@ class BasePlayer : public BaseClient {
   BaseModel *ModelPtr[kMaxModels] = {};
   BaseBehaviour *BehaviourPtr[kMaxBehaviours] = {};
 
+  // Our own player type, a record of HP.
   int HPType = 0;
+  // The other players' types by uniform number, as the server told them: every player
+  // starts as the default type; an opponent's later type is kUnknownPlayerType.
+  int TeammateHPType[kLastUnum + 1] = {};
+  int OpponentHPType[kLastUnum + 1] = {};
   Unum MyNumber = 0;
   char MySide = 'l';
   char TheirSide = 'r';
@@ -133,6 +138,9 @@ class BasePlayer : public BaseClient {
   void Parse_Score(Time time, const char *rest);
   void Parse_Sight(Time time, const char *rest);
   void Parse_Fullstate(Time time, const char *rest);
+  // A substitution, from the text after the message's head: "UNUM TYPE)" for ourselves
+  // or a teammate, "UNUM)" for an opponent. Anything else is reported and ignored.
+  void Parse_ChangePlayerType(const char *rest);
   void Parse_Referee_Sound(char *content);
   void Parse_Trainer_Sound(const char *content);
   void Parse_My_Coach_Sound(Time time, const char *content);
@@ -174,6 +182,10 @@ class BasePlayer : public BaseClient {
   void HearPlayer(char side, Unum num, float x, float y, float pconf, float dx, float dy,
                   float vconf, AngleDeg bang, float bconf, AngleDeg nang, float nconf, float dist,
                   Time time);
+
+  // A player's type as far as we know it: ours, a teammate's, an opponent's while it has
+  // not been changed; otherwise kUnknownPlayerType.
+  int PlayerTypeId(char side, Unum num) const;
 
   void SetPlayMode(Pmode mode);
   Time update_time(int t);

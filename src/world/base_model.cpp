@@ -49,7 +49,7 @@ void BaseModel::InitializeModel(BasePlayer *player) {
   MyPlayers[0] = &Players[0];
   num_my_players = 1;
   // Every other player is of the default type until we learn better.
-  const HetroPlayer &default_type = HP ? HP[0] : HetroPlayer();
+  const HetroPlayer &default_type = PlayerTypeRecord(0);
   for (int i = 1; i < kModelPlayers; ++i) {
     Players[i].Initialize(CP_max_conf, CP_min_valid_conf, CP_player_conf_decay,
                           static_cast<float>(default_type.player_decay),
@@ -65,10 +65,21 @@ void BaseModel::InitializeModel(BasePlayer *player) {
 
 float BaseModel::min_valid_conf() const { return CP_min_valid_conf; }
 
-const HetroPlayer &BaseModel::MyPlayerType() const {
-  static const HetroPlayer fallback;
-  if (!HP || PlayerPtr->HPType < 0 || PlayerPtr->HPType >= HP_count) return fallback;
-  return HP[PlayerPtr->HPType];
+const HetroPlayer &BaseModel::MyPlayerType() const { return PlayerTypeRecord(PlayerPtr->HPType); }
+
+const HetroPlayer &BaseModel::PlayerType(char side, Unum num) const {
+  return PlayerTypeRecord(PlayerPtr->PlayerTypeId(side, num));
+}
+
+void BaseModel::PlayerTypesChanged() {
+  std::for_each(Players, Players + num_players,
+                [this](PlayerObject &player) { apply_player_type(player); });
+}
+
+void BaseModel::apply_player_type(PlayerObject &player) const {
+  const HetroPlayer &type = PlayerType(player.side, player.unum);
+  player.motion_decay = static_cast<float>(type.player_decay);
+  player.max_speed = static_cast<float>(type.player_speed_max);
 }
 
 // --- Self state ---

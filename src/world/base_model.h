@@ -96,6 +96,10 @@ class BaseModel {
   Vector NeckPolar2Gpos(float d, AngleDeg ang) const;
   // The agent's heterogeneous player type.
   const HetroPlayer &MyPlayerType() const;
+  // A player's type as far as we know it; the default type when we do not.
+  const HetroPlayer &PlayerType(char side, Unum num) const;
+  // The server changed a player's type: every player object moves as its type does.
+  void PlayerTypesChanged();
   // The velocity after a dash of power, before the step's decay.
   Vector NewVelFromDash(Vector old_vel, float power) const;
 
@@ -230,4 +234,6 @@ class BaseModel {
                         const char *unknown_report, const char *pair_report);
   PlayerObject *player_to_hear(char side, Unum num, float x, float y);
   void free_player(PlayerObject *player);
+  // The object's decay and speed limit from the type of the player it stands for.
+  void apply_player_type(PlayerObject &player) const;
 };

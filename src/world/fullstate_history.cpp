@@ -124,7 +124,7 @@ bool read_player(const char *open, const char *close, fullstate_player *team) {
 // up to the ")" that closes it, and the text is only read. The play mode, view mode,
 // command counts and arm that lead the message are not kept, so reading starts at the
 // score.
-bool MP_FullstateWorld::Parse_Fullstate(Time time, const char *StateInfo) {
+bool MP_FullstateWorld::Parse_Fullstate(Time time, const char *StateInfo, char my_side) {
   valid = false;
   this->time = time;
   const char *const end = StateInfo ? message_close(StateInfo) : nullptr;
@@ -133,10 +133,13 @@ bool MP_FullstateWorld::Parse_Fullstate(Time time, const char *StateInfo) {
   const char *const score = find(StateInfo, end, kScoreHead);
   const char *const score_close = score ? group_close(score, end) : nullptr;
   if (!score_close) return false;
+  // The server names the receiver's goals first, whichever side it plays on.
   Numbers scores(score + kScoreHead.size(), score_close);
-  left_score = scores.Int();
-  right_score = scores.Int();
+  const int own = scores.Int();
+  const int other = scores.Int();
   if (!scores.Ok()) return false;
+  left_score = my_side == 'r' ? other : own;
+  right_score = my_side == 'r' ? own : other;
 
   const char *const ball_open = find(score_close, end, kBallHead);
   const char *const ball_close = ball_open ? group_close(ball_open, end) : nullptr;
@@ -169,10 +172,10 @@ bool MP_FullstateWorld::Parse_Fullstate(Time time, const char *StateInfo) {
   return true;
 }
 
-void MP_FullstateTimespace::Parse_new_Fullstate(Time time, const char *StateInfo) {
+void MP_FullstateTimespace::Parse_new_Fullstate(Time time, const char *StateInfo, char my_side) {
   if (frame_counter > 0 && time <= frames[0].time) return;
   MP_FullstateWorld world;
-  if (!world.Parse_Fullstate(time, StateInfo)) return;
+  if (!world.Parse_Fullstate(time, StateInfo, my_side)) return;
   const int kept = std::min(frame_counter, kFrames - 1);
   std::copy_backward(frames, frames + kept, frames + kept + 1);
   frames[0] = world;

@@ -32,8 +32,9 @@ class MP_FullstateWorld {
   fullstate_player left_team[11];  // index = uniform number - 1
   fullstate_player right_team[11];
 
-  // Decodes one fullstate message's text after its head; true when it could be read.
-  bool Parse_Fullstate(Time time, const char *StateInfo);
+  // Decodes one fullstate message's text after its head, as a player of my_side receives
+  // it; true when it could be read.
+  bool Parse_Fullstate(Time time, const char *StateInfo, char my_side);
 };
 
 class MP_FullstateTimespace {
@@ -45,7 +46,7 @@ class MP_FullstateTimespace {
 
   // Decodes a message and keeps it as the newest snapshot, unless it is not newer than the
   // newest one kept.
-  void Parse_new_Fullstate(Time time, const char *StateInfo);
+  void Parse_new_Fullstate(Time time, const char *StateInfo, char my_side);
   // The snapshot of exactly that time, or null.
   MP_FullstateWorld *GetWorld(Time time);
 };

@@ -105,6 +105,7 @@ PlayerObject *BaseModel::player_to_hear(char side, Unum num, float x, float y) {
   if (player) {
     if (player->side == '?') player->side = side;
     player->unum = num;
+    apply_player_type(*player);
     return player;
   }
   return GetNewPlayer(side, num);
@@ -156,6 +157,7 @@ PlayerObject *BaseModel::GetNewPlayer(char side, Unum num) {
         TeamlessPlayers[num_teamless_players++] = player;
       player->side = side;
       player->unum = num;
+      apply_player_type(*player);
       return player;
     }
     if (!ForgetAPlayer(side)) return nullptr;
@@ -209,6 +211,7 @@ Bool BaseModel::ForgetAPlayer(char side) {
 void BaseModel::free_player(PlayerObject *player) {
   player->side = 'f';
   player->unum = 0;
+  apply_player_type(*player);
   player->reset();
   if (num_free_players < kPlayerListSize) FreePlayers[num_free_players++] = player;
 }

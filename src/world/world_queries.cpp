@@ -64,15 +64,13 @@ float BaseModel::OpponentDistanceTo(Unum num, Vector p) const {
 
 PlayerObject *BaseModel::closest_in(PlayerObject *const *list, int from, int count, Vector p,
                                     PlayerObject *best, float &best_d2) const {
-  // Only an object the sighting could be: within the distance a player can move.
-  const float radius =
-      CP_max_player_move_factor * static_cast<float>(MyPlayerType().player_speed_max);
-  const float limit2 = radius * radius;
   for (int i = from; i < count; ++i) {
     PlayerObject *const candidate = list[i];
     if (!candidate->pos_valid()) continue;
+    // Only an object the sighting could be: within the distance that player can move.
+    const float radius = CP_max_player_move_factor * candidate->max_speed;
     const float d2 = p.dist2(candidate->gpos);
-    if (d2 < limit2 && d2 < best_d2) {
+    if (d2 < radius * radius && d2 < best_d2) {
       best = candidate;
       best_d2 = d2;
     }

@@ -524,6 +524,27 @@ TEST_F(PredictionTest, NumCyclesToTeammateAndOpponentIntercept) {
               Contains("NumCyclesToOpponentIntercept - opponent position is't valid"));
 }
 
+// The others run as the server told their types: a teammate of a quicker type (full
+// acceleration, 1, 2.2 then 3.4 m run) reaches a ball 3 m away in 3 cycles where the
+// default type needs 4; an opponent's type is never told, so it runs as the default.
+TEST_F(PredictionTest, TheOthersRunAsTheirTypes) {
+  own_type().dash_power_rate = 0.01;
+  PlaceBall(Vector(2, 3));
+  Take('l', 8, Vector(-1, 3));
+  Take('l', 7, Vector(5, 3));
+  Take('r', 4, Vector(2, 6));
+  Take('r', 5, Vector(2, 0));
+  player().TeammateHPType[7] = 1;
+  player().OpponentHPType[4] = kUnknownPlayerType;
+  EXPECT_EQ(behaviour().NumCyclesToTeammateIntercept(7), 3);
+  EXPECT_EQ(behaviour().NumCyclesToTeammateIntercept(8), 4);
+  EXPECT_EQ(behaviour().NumCyclesToOpponentIntercept(4), 4);
+  // In the race to the ball too, though 8 stands as near and comes first in the list.
+  Localise(Vector(30, 30), 0);
+  EXPECT_EQ(behaviour().FastestTemmateToIntercept(FALSE), 7);
+  EXPECT_TRUE(errors_.reports().empty());
+}
+
 // The ball still at (10, 0). Me: number 2 at (6.6, 0) facing it, 3.4 m away: my run model
 // needs 5 cycles (3.3504 falls short), my own simulation 4 (within 1 m after 2.376 run).
 // Teammate 5 at (10, 3.2), 3.2 m away: 4 cycles.

@@ -1,8 +1,8 @@
 // The one-cycle predictions of a dash and a turn against what the real server made of those
 // commands in the recorded game: the model is set to the server's own record of the player at
-// the cycle the command arrived, and its prediction is compared with the record one cycle
-// later. (No kick of the recording reached the ball, so kicks are checked by hand-worked
-// cases only.)
+// the cycle the command arrived, its type to what the server told it, and its prediction is
+// compared with the record one cycle later. (No kick of the recording reached the ball, so kicks
+// are checked by hand-worked cases only.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "config/player_type_params.h"
 #include "config/server_params.h"
 #include "runtime/test_player.h"
+#include "support/exact_text.h"
 #include "support/game_log.h"
 #include "support/recorded_log.h"
 #include "world/base_model.h"
@@ -137,9 +138,13 @@ class RecordedMotionTest : public ParameterTest {
     }
     ASSERT_EQ(types_read, PP_player_types);
 
+    // Each player takes its type from what the server told it at kick-off.
     for (const std::string &name : RecordedClients()) {
       auto player = std::make_unique<TestPlayer>();
-      ASSERT_EQ(player->Join(ReceivedTexts(name).front().c_str()), TRUE) << name;
+      const std::vector<std::string> texts = ReceivedTexts(name);
+      ASSERT_EQ(player->Join(texts.front().c_str()), TRUE) << name;
+      for (const std::string &text : texts)
+        if (starts_with(text, "(change_player_type")) player->Parse(ExactText(text).data());
       player->behaviour->SetActiveModel(0);
       players_[name] = std::move(player);
     }
@@ -219,7 +224,7 @@ class RecordedMotionTest : public ParameterTest {
     const Time now(c.cycle, 0);
     player.LastTime = player.CurrentTime;
     player.CurrentTime = now;
-    player.HPType = truth.type;
+    EXPECT_EQ(player.HPType, truth.type) << c.client << " at cycle " << c.cycle;
     BaseModel &model = *player.ModelPtr[0];
     model.SetMyPos(in_frame(truth.pos, c.side), now);
     model.SetMyVel(in_frame(truth.vel, c.side), now);

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "config/hetro_player.h"
 #include "config/parameter_test.h"
 #include "foundation/error_capture.h"
 #include "runtime/base_player.h"
 #include "runtime/test_player.h"
 #include "support/exact_text.h"
 #include "support/recorded_log.h"
+#include "world/base_model.h"
 
 namespace {
 
@@ -140,7 +142,7 @@ TEST_F(DispatchTest, MessagesAreToldApartByTheirFourthCharacter) {
       {"(ok move)", {"Sent an illegal message: (ok move) "}},
       {"(se", {"Sent an illegal message: (se "}},
       {"", {"Sent an illegal message:  "}},
-      {"(change_player_type 2 1)", {}},  // read as a hear message
+      {"(change_player_type 2)", {}},  // a substitution, though its fourth character is a
       {"(score 10 2 1)", {}},
   };
   for (const auto &c : cases) {
@@ -151,6 +153,99 @@ TEST_F(DispatchTest, MessagesAreToldApartByTheirFourthCharacter) {
   }
   EXPECT_EQ(player_.MyScore, 2);
   EXPECT_EQ(player_.TheirScore, 1);
+}
+
+// The eighteen player types of the recorded server, each told apart by its decay.
+class SubstitutionTest : public ParameterTest {
+ protected:
+  void SetUp() override {
+    ParameterTest::SetUp();
+    for (int id = 0; id < kTypes; ++id) {
+      types_[id].Init();
+      types_[id].player_decay = 0.3 + 0.01 * id;
+      types_[id].player_speed_max = 1 + 0.01 * id;
+    }
+    saved_types_ = HP;
+    saved_count_ = HP_count;
+    HP = types_;
+    HP_count = kTypes;
+  }
+  void TearDown() override {
+    HP = saved_types_;
+    HP_count = saved_count_;
+    ParameterTest::TearDown();
+  }
+
+  static constexpr int kTypes = 18;
+  HetroPlayer types_[kTypes];
+  HetroPlayer *saved_types_ = nullptr;
+  int saved_count_ = 0;
+};
+
+// What the server told Quorvex 2 at kick-off: it is now of type 1, its teammate 3 of type 2,
+// and the opponents 2 and 3 of types it does not say. They count before the player's first
+// decision too (a reconnecting player hears them right after the handshake), and the models
+// follow at once: the agent's own type, and an object already held for teammate 3.
+TEST_F(SubstitutionTest, TheRecordedSubstitutionsSetOwnAndTeammatesTypes) {
+  std::vector<std::string> lines;
+  for (const std::string &text : ReceivedTexts("Quorvex_2"))
+    if (text.rfind("(change_player_type", 0) == 0) lines.push_back(text);
+  ASSERT_THAT(lines, ElementsAre("(change_player_type 2 1)", "(change_player_type 3 2)",
+                                 "(change_player_type 2)", "(change_player_type 3)"));
+  TestPlayer player;
+  ASSERT_EQ(player.Join(ReceivedTexts("Quorvex_2").front().c_str()), TRUE);
+  BaseModel &model = *player.ModelPtr[0];
+  PlayerObject *const mate = model.GetNewPlayer('l', 3);
+  ASSERT_NE(mate, nullptr);
+  ASSERT_EQ(player.LastActionOpTime, Time());
+
+  ErrorCapture errors;
+  for (const std::string &line : lines) player.Parse(ExactText(line).data());
+
+  EXPECT_THAT(errors.reports(), IsEmpty());
+  EXPECT_EQ(player.HPType, 1);
+  EXPECT_EQ(player.PlayerTypeId('l', 2), 1);
+  EXPECT_EQ(player.PlayerTypeId('l', 3), 2);
+  EXPECT_EQ(player.PlayerTypeId('l', 4), 0);
+  EXPECT_EQ(player.PlayerTypeId('r', 2), kUnknownPlayerType);
+  EXPECT_EQ(player.PlayerTypeId('r', 4), 0);
+  EXPECT_EQ(&model.MyPlayerType(), &types_[1]);
+  EXPECT_FLOAT_EQ(model.Players[0].motion_decay, 0.31f);
+  EXPECT_FLOAT_EQ(mate->motion_decay, 0.32f);
+  EXPECT_FLOAT_EQ(mate->max_speed, 1.02f);
+  EXPECT_EQ(player.LastSoundTime, Time());  // not taken for a hear message
+}
+
+// A type the table does not hold, a player who does not exist, or another form (the
+// goalie form of newer protocols) is reported and changes nothing.
+TEST_F(SubstitutionTest, WhatCannotBeAppliedIsReportedAndIgnored) {
+  const struct {
+    const char *message;
+    const char *report;
+  } cases[] = {
+      {"(change_player_type 2 18)", "No player type 18 for player 2"},
+      {"(change_player_type 3 99)", "No player type 99 for player 3"},
+      {"(change_player_type 12 1)", "No player type 1 for player 12"},
+      {"(change_player_type 0)", "No player type -1 for player 0"},
+      {"(change_player_type 2 -1)", "Syntax error in change_player_type: 2 -1)"},
+      {"(change_player_type l 2 goalie)", "Syntax error in change_player_type: l 2 goalie)"},
+      {"(change_player_type 2 1", "Syntax error in change_player_type: 2 1"},
+      {"(change_player_type )", "Syntax error in change_player_type: )"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    TestPlayer player;
+    player.Join("(init l 2 play_on)");
+    player.HPType = 5;
+    ErrorCapture errors;
+    player.Parse(ExactText(c.message).data());
+    EXPECT_THAT(errors.reports(), ElementsAre(c.report));
+    EXPECT_EQ(player.HPType, 5);
+    for (Unum num = kFirstUnum; num <= kLastUnum; ++num) {
+      EXPECT_EQ(player.TeammateHPType[num], 0) << num;
+      EXPECT_EQ(player.OpponentHPType[num], 0) << num;
+    }
+  }
 }
 
 TEST_F(DispatchTest, OneSightPerStepAndNoneBeforeTheFirstDecision) {

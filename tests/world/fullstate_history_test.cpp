@@ -93,7 +93,7 @@ TEST(FullstateWorld, DecodesEveryRecordedMessageAsTheGameLogShowsIt) {
       ExactText exact(text);
       const int cycle = get_int(exact.begin());
       MP_FullstateWorld world;
-      ASSERT_TRUE(world.Parse_Fullstate(Time(cycle, 0), after_cycle(exact.begin())))
+      ASSERT_TRUE(world.Parse_Fullstate(Time(cycle, 0), after_cycle(exact.begin()), 'l'))
           << client << ": " << text;
       EXPECT_TRUE(world.valid);
       EXPECT_EQ(world.time, Time(cycle, 0));
@@ -121,7 +121,7 @@ TEST(FullstateWorld, DecodesEveryRecordedMessageAsTheGameLogShowsIt) {
 TEST(FullstateWorld, ReadsEachPartOfTheMessage) {
   ExactText text(kMessage);
   MP_FullstateWorld world;
-  ASSERT_TRUE(world.Parse_Fullstate(Time(54, 2), text.begin()));
+  ASSERT_TRUE(world.Parse_Fullstate(Time(54, 2), text.begin(), 'l'));
   EXPECT_TRUE(world.valid);
   EXPECT_EQ(world.time, Time(54, 2));
   EXPECT_EQ(world.left_score, 2);
@@ -167,7 +167,7 @@ TEST(FullstateWorld, PlayerGroupsThatNameNoPlayerAreSkipped) {
       "((p r 4 0) 4 -4 0 0 90 0 (stamina 8000 1 1)))";
   ExactText exact(text);
   MP_FullstateWorld world;
-  ASSERT_TRUE(world.Parse_Fullstate(Time(7, 0), exact.begin()));
+  ASSERT_TRUE(world.Parse_Fullstate(Time(7, 0), exact.begin(), 'l'));
   for (int i = 0; i < 11; ++i) {
     EXPECT_FALSE(world.left_team[i].valid) << i;
     EXPECT_EQ(world.right_team[i].valid, i == 3) << i;
@@ -182,7 +182,7 @@ TEST(FullstateWorld, ACutMessageIsNotValid) {
   for (std::size_t length = 0; length < text.size(); ++length) {
     ExactText cut(text, length);
     MP_FullstateWorld world;
-    EXPECT_FALSE(world.Parse_Fullstate(Time(9, 0), cut.begin())) << length;
+    EXPECT_FALSE(world.Parse_Fullstate(Time(9, 0), cut.begin(), 'l')) << length;
     EXPECT_FALSE(world.valid) << length;
   }
 }
@@ -204,7 +204,7 @@ TEST(FullstateWorld, AMalformedMessageIsNotValid) {
   for (const auto &c : cases) {
     ExactText text(c.text);
     MP_FullstateWorld world;
-    EXPECT_FALSE(world.Parse_Fullstate(Time(3, 0), text.begin())) << c.what;
+    EXPECT_FALSE(world.Parse_Fullstate(Time(3, 0), text.begin(), 'l')) << c.what;
     EXPECT_FALSE(world.valid) << c.what;
   }
 }
@@ -218,7 +218,7 @@ class FullstateStore : public ::testing::Test {
  protected:
   void Store(Time time, const std::string &text) {
     ExactText exact(text);
-    store_.Parse_new_Fullstate(time, exact.begin());
+    store_.Parse_new_Fullstate(time, exact.begin(), 'l');
   }
   // The ball x of every snapshot kept, newest first.
   std::vector<int> Kept() const {
@@ -325,6 +325,28 @@ TEST_F(FullstateDispatch, RecordedMessagesReachTheHistory) {
   // The same message again in the same step is not stored twice.
   Parse(fullstate_50);
   EXPECT_EQ(FULLSTATE.frame_counter, 1);
+}
+
+// The server writes the receiver's goals first, so "(score 2 1)" gives a player on the
+// right side the 2; positions and teams stay in the server's frame for either side.
+TEST_F(FullstateDispatch, TheScoreIsKeptBySideForAPlayerOfEitherSide) {
+  const struct {
+    const char *reply;
+    int left, right;
+  } cases[] = {{"(init l 4 play_on)", 2, 1}, {"(init r 4 play_on)", 1, 2}};
+  int cycle = 60;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reply);
+    TestPlayer player;
+    player.ReadInitReply(c.reply);
+    player.update_time(++cycle);
+    player.Parse(ExactText("(fullstate " + std::to_string(cycle) + kMessage).data());
+    const MP_FullstateWorld *const world = FULLSTATE.GetWorld(Time(cycle, 0));
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->left_score, c.left);
+    EXPECT_EQ(world->right_score, c.right);
+    EXPECT_FLOAT_EQ(world->right_team[10].pos.x, 20.3129f);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/client_params.h"
+#include "config/hetro_player.h"
 #include "foundation/error_capture.h"
 #include "world/base_model.h"
 #include "world/model_fixture.h"
@@ -661,6 +662,87 @@ TEST_F(BookkeepingTest, TheFourListsAlwaysHoldAllTwentyTwoObjects) {
   }
   EXPECT_THAT(errors.reports(), Not(Contains(::testing::StartsWith("Number of players"))));
   EXPECT_THAT(errors.reports(), Not(Contains(::testing::StartsWith("Too many of"))));
+}
+
+// Three player types of their own: the default, a second, and a fast one that decays less.
+class TypedBookkeepingTest : public BookkeepingTest {
+ protected:
+  void SetUp() override {
+    for (HetroPlayer &type : types_) type.Init();
+    types_[0].player_decay = 0.4;
+    types_[0].player_speed_max = 1.05;
+    types_[1].player_decay = 0.45;
+    types_[1].player_speed_max = 1.1;
+    types_[2].player_decay = 0.32;
+    types_[2].player_speed_max = 2;
+    saved_types_ = HP;
+    saved_count_ = HP_count;
+    HP = types_;
+    HP_count = 3;
+    BookkeepingTest::SetUp();
+    FreshModel();
+  }
+  void TearDown() override {
+    BookkeepingTest::TearDown();
+    HP = saved_types_;
+    HP_count = saved_count_;
+  }
+
+  void ExpectType(const PlayerObject &p, int id, const char *what) {
+    EXPECT_FLOAT_EQ(p.motion_decay, static_cast<float>(types_[id].player_decay)) << what;
+    EXPECT_FLOAT_EQ(p.max_speed, static_cast<float>(types_[id].player_speed_max)) << what;
+  }
+
+  HetroPlayer types_[3];
+  HetroPlayer *saved_types_ = nullptr;
+  int saved_count_ = 0;
+};
+
+// An object moves as the player it stands for: a teammate as the type the server told,
+// whichever way the object came by its number; an opponent of unknown type, a teammate
+// the server said nothing of and an object given back as the default type.
+TEST_F(TypedBookkeepingTest, EveryObjectMovesAsItsPlayersType) {
+  player().TeammateHPType[7] = 2;
+  player().OpponentHPType[7] = kUnknownPlayerType;
+
+  PlayerObject &seen = Take('l', 7, Vector(10, 10));
+  ExpectType(seen, 2, "taken for its number");
+  ExpectType(Take('r', 7, Vector(-10, 10)), 0, "an opponent of unknown type");
+  ExpectType(Take('l', 8, Vector(10, -10)), 0, "a teammate of the default type");
+  seen.gconf = 0;
+  model().CleanAllPlayers();
+  ExpectType(seen, 0, "given back");
+
+  PlayerObject &unnumbered = Take('l', 0, Vector(20, 20));
+  model().HearPlayer('l', 7, 21, 20, 0.9f, 15, player().CurrentTime);
+  ASSERT_EQ(unnumbered.unum, 7);
+  ExpectType(unnumbered, 2, "numbered by a report heard near it");
+
+  PlayerObject &later = Take('l', 9, Vector(0, 20));
+  player().TeammateHPType[9] = 1;
+  player().HPType = 2;
+  model().PlayerTypesChanged();
+  ExpectType(later, 1, "told after it was taken");
+  ExpectType(model().Players[0], 2, "the agent itself");
+}
+
+// A sighting without a number is matched to an object within the distance its player can
+// move: four cycles of that player's own top speed, not the agent's.
+TEST_F(TypedBookkeepingTest, AnUnidentifiedSightingIsMatchedWithinItsPlayersReach) {
+  CP_max_player_move_factor = 4;
+  player().TeammateHPType[7] = 2;  // 8 m in four cycles; the agent and the default 4.2 m
+  NextSight();
+  PlayerObject &fast = Take('l', 7, Vector(30, 0));
+  model().SeePlayer('l', 36.5f, 0, player().CurrentTime);
+  model().update_after_see();
+  expect_near(fast.gpos, Vector(36.5f, 0));
+
+  player().TeammateHPType[7] = 0;
+  model().PlayerTypesChanged();
+  NextSight();
+  model().SeePlayer('l', 43, 0, player().CurrentTime);
+  model().update_after_see();
+  expect_near(fast.gpos, Vector(36.5f, 0));
 }
 
 }  // namespace

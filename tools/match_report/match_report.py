@@ -685,6 +685,7 @@ def _belief_stats(pos_err, ball_err, body_err, lines, localised, heard):
         'ball_error_p95': _r(percentile(ball_err, 95)),
         'ball_samples': len(ball_err),
         'body_error_median': _r(percentile(body_err, 50)),
+        'body_error_p90': _r(percentile(body_err, 90)),
         'localised_share': _r(localised / lines if lines else None, 4),
         'heard': heard,
     }
@@ -1081,7 +1082,8 @@ def format_text(report):
     beliefs = report.get('beliefs')
     if beliefs is not None:
         out.append('')
-        out.append('beliefs (errors in m and degrees: median / 95%)')
+        out.append('beliefs (errors in m: median / 95%; body direction in degrees: '
+                   'median / 90%)')
         rows = []
 
         def row(label, b):
@@ -1090,7 +1092,8 @@ def format_text(report):
                                       _fmt(b['pos_error_p95'], '.2f')),
                          '%s / %s' % (_fmt(b['ball_error_median'], '.2f'),
                                       _fmt(b['ball_error_p95'], '.2f')),
-                         _fmt(b['body_error_median'], '.1f'),
+                         '%s / %s' % (_fmt(b['body_error_median'], '.1f'),
+                                      _fmt(b['body_error_p90'], '.1f')),
                          _fmt(None if b['localised_share'] is None
                               else 100 * b['localised_share'], '.1f'),
                          b['heard']])

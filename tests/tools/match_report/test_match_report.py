@@ -330,19 +330,22 @@ class BeliefsTest(unittest.TestCase):
 
     def test_left_player(self):
         # Position errors 3, 4 and 0 (the line at 19 is a sub-step, the one at 5 has no
-        # belief); the ball at 3 was last seen two cycles before, so it is left out.
+        # belief); the ball at 3 was last seen two cycles before, so it is left out. Body
+        # errors 0, 10 and 179 (179 believed, 0 true).
         self.assertEqual(self.entry('l', 3), {
             'path': os.path.join(BELIEFS, 'Alpha', '3', 'beliefs.txt'),
             'team': 'Alpha', 'side': 'l', 'unum': 3, 'lines': 5,
             'pos_error_median': 3.0, 'pos_error_p95': 3.9, 'pos_samples': 3,
             'ball_error_median': 1.0, 'ball_error_p95': 1.9, 'ball_samples': 2,
-            'body_error_median': 10.0, 'localised_share': 0.6, 'heard': 5})
+            'body_error_median': 10.0, 'body_error_p90': 145.2, 'localised_share': 0.6,
+            'heard': 5})
 
     def test_right_player_is_turned_into_the_servers_frame(self):
         e = self.entry('r', 2)
         self.assertEqual((e['pos_error_median'], e['pos_error_p95']), (2.5, 4.75))
         self.assertEqual((e['ball_error_median'], e['ball_error_p95']), (1.5, 2.85))
-        self.assertEqual(e['body_error_median'], 5.0)
+        # Believed 0 and 10 in its own frame, 180 and 180 true in the server's: errors 0, 10.
+        self.assertEqual((e['body_error_median'], e['body_error_p90']), (5.0, 9.0))
         self.assertEqual((e['lines'], e['localised_share'], e['heard']), (2, 1.0, 2))
 
     def test_team_figures_pool_the_players(self):
@@ -350,7 +353,8 @@ class BeliefsTest(unittest.TestCase):
         self.assertEqual(left, {
             'lines': 6, 'pos_error_median': 2.0, 'pos_error_p95': 3.85, 'pos_samples': 4,
             'ball_error_median': 0.0, 'ball_error_p95': 1.8, 'ball_samples': 3,
-            'body_error_median': 5.0, 'localised_share': 0.6667, 'heard': 9,
+            'body_error_median': 5.0, 'body_error_p90': 128.3, 'localised_share': 0.6667,
+            'heard': 9,
             'players': 2})
         self.assertEqual(self.beliefs['teams']['r']['players'], 1)
 
@@ -394,6 +398,7 @@ class BeliefsTest(unittest.TestCase):
         for label in ('Alpha l 2', 'Alpha l 3', 'Beta r 2', 'Alpha (all 2)', 'Beta (all 1)'):
             self.assertIn(label, text)
         self.assertIn('3.00 / 3.90', text)
+        self.assertIn('10.0 / 145.2', text)
 
 
 class RecordedTourTest(unittest.TestCase):
