@@ -45,8 +45,7 @@ void BasePlayer::InitializePlayer() {
   CreateBehaviours();
   reset_stamina();
   InitializeField();
-  if (CP_belief_log[0] != '\0' &&
-      Beliefs.Open(CP_belief_log, MyTeamName, MySide, MyNumber) != 0) {
+  if (CP_belief_log[0] != '\0' && Beliefs.Open(CP_belief_log, MyTeamName, MySide, MyNumber) != 0) {
     // The whole name: a formatted report would cut a long path.
     char text[sizeof CP_belief_log + 32];
     std::snprintf(text, sizeof text, "Can't write the belief log \"%s\"", CP_belief_log);
@@ -251,6 +250,7 @@ void BasePlayer::ClearSeenInfo() {
                 [this](MarkerType m) { Marker[m].clear_seen(); });
   num_seen_markers = 0;
   ClosestMarker = No_Marker;
+  UnnamedGoal = No_Marker;
   SeenLine = SL_No_Line;
 }
 
