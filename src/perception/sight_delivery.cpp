@@ -61,6 +61,7 @@ void BasePlayer::InitializeMarkers() {
 
   SeenLine = SL_No_Line;
   ClosestMarker = No_Marker;
+  UnnamedGoal = No_Marker;
   num_seen_markers = 0;
 }
 

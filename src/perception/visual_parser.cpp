@@ -121,8 +121,11 @@ void skip_object(const char *&p) {
   }
 }
 
+// Only a localised belief can tell which goal is the nearer: without one, a goal sensed
+// without its name stays unidentified.
 MarkerType nearest_goal(const BasePlayer &player) {
-  return player.NoModels > 0 ? player.ModelPtr[0]->ClosestGoal() : player.RM_Their_Goal;
+  const bool localised = player.NoModels > 0 && player.ModelPtr[0]->MyConf() != 0;
+  return localised ? player.ModelPtr[0]->ClosestGoal() : No_Marker;
 }
 
 // The marker a flag's name stands for, No_Marker for a flag sensed but not identified;
@@ -214,6 +217,7 @@ void BasePlayer::Parse_Sight(Time time, const char *rest) {
     return;
   }
   ClosestMarker = No_Marker;
+  UnnamedGoal = No_Marker;
 
   const char *p = rest;
   for (Bool more = TRUE; more;) {
@@ -254,8 +258,14 @@ Bool BasePlayer::Parse_Sight_Flag(Time time, const char *&p) {
   const float dist = seen.value[0];
   const int listed = num_seen_markers;
   SeeMarker(m, dist, seen.value[1], time);
+  if (num_seen_markers == listed) return TRUE;
+  // Named after the belief, the goal would only confirm it, right or wrong.
+  if (name.is("G")) {
+    UnnamedGoal = m;
+    return TRUE;
+  }
   // Only a marker whose sighting was taken may place the agent.
-  if (num_seen_markers > listed && (ClosestMarker == No_Marker || dist < ClosestMarkerDist)) {
+  if (ClosestMarker == No_Marker || dist < ClosestMarkerDist) {
     ClosestMarker = m;
     ClosestMarkerDist = dist;
   }

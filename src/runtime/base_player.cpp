@@ -257,6 +257,7 @@ void BasePlayer::ClearSeenInfo() {
                 [this](MarkerType m) { Marker[m].clear_seen(); });
   num_seen_markers = 0;
   ClosestMarker = No_Marker;
+  UnnamedGoal = No_Marker;
   SeenLine = SL_No_Line;
 }
 

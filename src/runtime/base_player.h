@@ -99,6 +99,8 @@ class BasePlayer : public BaseClient {
   int num_seen_markers = 0;
   MarkerType ClosestMarker = No_Marker;
   float ClosestMarkerDist = 0;
+  // The goal sensed without its name, named after the belief; it can never correct it.
+  MarkerType UnnamedGoal = No_Marker;
   SideLine SeenLine = SL_No_Line;
   // Markers named from the agent's side: each always names the same point of its frame.
   MarkerType RM_My_Goal = Goal_L;

@@ -1,6 +1,7 @@
 #include "world/base_model.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "config/client_params.h"
 #include "config/hetro_player.h"
@@ -9,6 +10,30 @@
 #include "foundation/diagnostics.h"
 #include "runtime/base_player.h"
 #include "world/dash_effect.h"
+
+namespace {
+
+// The server reports a line by the perpendicular from the agent to it, which from beyond the
+// line points back into the field: the heading taken from it is then off by 180 degrees.
+// The markers seen round the closest one tell: with the head at neck_ang their offsets from
+// it must point the way they do on the field. A goal named after the belief has no say.
+bool markers_agree_with(const BasePlayer &player, AngleDeg neck_ang) {
+  const StationaryObject &anchor = player.Marker[player.ClosestMarker];
+  const Vector anchor_seen = Polar2Vector(anchor.dist, anchor.ang_from_neck);
+  const float agreement = std::accumulate(
+      player.SeenMarker, player.SeenMarker + player.num_seen_markers, 0.0f,
+      [&](float sum, MarkerType m) {
+        if (m == player.UnnamedGoal) return sum;
+        const StationaryObject &marker = player.Marker[m];
+        const Vector seen =
+            (Polar2Vector(marker.dist, marker.ang_from_neck) - anchor_seen).rotate(neck_ang);
+        const Vector known = marker.gpos - anchor.gpos;
+        return sum + seen.x * known.x + seen.y * known.y;
+      });
+  return agreement >= 0;
+}
+
+}  // namespace
 
 BaseModel::~BaseModel() {
   delete Ball;
@@ -191,8 +216,11 @@ void BaseModel::update_after_see() {
       line.sanitize_times(player);
       marker.sanitize_times(player);
     }
-    // The line gives where the head points; the neck sensor turns that into the body.
-    body_ang = GetNormalizeAngleDeg(line.get_my_neck_global_ang() - neck_rel_ang);
+    // The line gives where the head points, up to its sense; the neck sensor turns that
+    // into the body.
+    const AngleDeg neck_ang = line.get_my_neck_global_ang();
+    const AngleDeg turn = markers_agree_with(player, neck_ang) ? 0 : 180;
+    body_ang = GetNormalizeAngleDeg(neck_ang + turn - neck_rel_ang);
     SetMyPos(marker.get_my_pos(MyNeckGlobalAng()), player.CurrentTime);
     SetMyVel(Polar2Vector(player.GetMySensedSpeed(player.CurrentTime), body_ang),
              player.CurrentTime);
@@ -204,6 +232,7 @@ void BaseModel::update_after_see() {
                   [&player](MarkerType m) { player.Marker[m].reset(); });
     player.num_seen_markers = 0;
     player.ClosestMarker = No_Marker;
+    player.UnnamedGoal = No_Marker;
     player.SeenLine = SL_No_Line;
   }
 

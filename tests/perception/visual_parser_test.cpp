@@ -238,15 +238,19 @@ TEST_F(SightTest, ClosestMarkerIsTheStrictlyNearestDelivered) {
   EXPECT_FLOAT_EQ(player().Marker[Flag_CT].ang_from_neck, 27);
 }
 
-TEST_F(SightTest, UnidentifiedGoalIsTheOneNearestByTheModel) {
+// A goal sensed without its name is the one nearest by a localised model; named after the
+// belief it cannot correct it, so it never places the agent. Without a belief it is not
+// identified at all.
+TEST_F(SightTest, UnidentifiedGoalIsTheOneNearestByALocalisedModel) {
   const struct {
     const char *label;
     char side;
     bool localised;
     Vector position;
-    MarkerType goal;
+    MarkerType goal;  // No_Marker: not identified
   } cases[] = {
-      {"left, not localised", 'l', false, {}, Goal_R},
+      {"left, not localised", 'l', false, {}, No_Marker},
+      {"right, not localised", 'r', false, {}, No_Marker},
       {"left, own half", 'l', true, {-30, 5}, Goal_L},
       {"left, their half", 'l', true, {30, 5}, Goal_R},
       {"right, own half", 'r', true, {-30, 5}, Goal_R},
@@ -256,16 +260,24 @@ TEST_F(SightTest, UnidentifiedGoalIsTheOneNearestByTheModel) {
     SCOPED_TRACE(c.label);
     StartAs(c.side);
     if (c.localised) model().SetMyPos(c.position, kNow);
+    EXPECT_THAT(See("(see 3 ((G) 12.5 -3) ((f c) 30 10))"), IsEmpty());
+    EXPECT_EQ(player().ClosestMarker, Flag_C);
+    EXPECT_EQ(player().UnnamedGoal, c.goal);
+    if (c.goal == No_Marker) {
+      EXPECT_THAT(SeenMarkers(), ElementsAre(Flag_C));
+    } else {
+      EXPECT_THAT(SeenMarkers(), ElementsAre(c.goal, Flag_C));
+      EXPECT_FLOAT_EQ(player().Marker[c.goal].dist, 12.5f);
+    }
+    // Alone it places nothing either.
     EXPECT_THAT(See("(see 3 ((G) 12.5 -3))"), IsEmpty());
-    EXPECT_THAT(SeenMarkers(), ElementsAre(c.goal));
-    EXPECT_FLOAT_EQ(player().Marker[c.goal].dist, 12.5f);
-    EXPECT_EQ(player().ClosestMarker, c.goal);
+    EXPECT_EQ(player().ClosestMarker, No_Marker);
   }
-  // Without a model to ask, the goal is taken as the opponents'.
+  // Without a model to ask, it is not identified.
   delete player().ModelPtr[0];
   ASSERT_EQ(player().NoModels, 0);
   EXPECT_THAT(See("(see 3 ((G) 12.5 -3))"), IsEmpty());
-  EXPECT_THAT(SeenMarkers(), ElementsAre(player().RM_Their_Goal));
+  EXPECT_THAT(SeenMarkers(), IsEmpty());
 }
 
 // --- Lines and the ball ---

@@ -11,14 +11,20 @@ struct LogLine {
   std::string text;
 };
 
-inline std::string RecordedLogPath(const std::string &name) {
-  return std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/" + name + ".log";
+// A recording's directory under the recorded data, e.g. "tour".
+inline std::string RecordingPath(const std::string &recording) {
+  return std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/" + recording;
+}
+
+inline std::string RecordedLogPath(const std::string &name, const std::string &recording = "tour") {
+  return RecordingPath(recording) + "/" + name + ".log";
 }
 
 // Every line of the named log (e.g. "Quorvex_1"); empty when the file is missing.
-inline std::vector<LogLine> ReadRecordedLog(const std::string &name) {
+inline std::vector<LogLine> ReadRecordedLog(const std::string &name,
+                                            const std::string &recording = "tour") {
   std::vector<LogLine> lines;
-  std::ifstream log(RecordedLogPath(name));
+  std::ifstream log(RecordedLogPath(name, recording));
   for (std::string line; std::getline(log, line);) {
     const std::size_t first_tab = line.find('\t');
     const std::size_t second_tab = line.find('\t', first_tab + 1);

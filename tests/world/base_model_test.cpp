@@ -352,7 +352,9 @@ TEST_F(BaseModelTest, ALineAndTheClosestMarkerLocaliseTheAgentOnEitherSide) {
     const Time now = player().CurrentTime;
     Sense(0.4f, c.neck_rel);
     model().SetMyNeckRelAng(c.neck_rel);
-    SeeMarker(Flag_C, c.dist + 5, 0);  // the farther marker is not used
+    // A farther marker, seen where it lies, does not place the agent.
+    const Vector to_centre = (player().Marker[Flag_C].gpos - c.pos).rotate(-(c.body + c.neck_rel));
+    SeeMarker(Flag_C, to_centre.mod(), to_centre.dir());
     SeeMarker(c.marker, c.dist, c.marker_ang);
     SeeLine(c.line, c.line_ang);
 
@@ -375,6 +377,44 @@ TEST_F(BaseModelTest, ALineAndTheClosestMarkerLocaliseTheAgentOnEitherSide) {
     EXPECT_EQ(player().SeenLine, SL_No_Line) << c.what;
     EXPECT_FALSE(player().Marker[c.marker].seen) << c.what;
     EXPECT_FALSE(player().Marker[Flag_C].seen) << c.what;
+  }
+}
+
+// The server reports a line by the perpendicular from the agent to it, so from beyond the
+// line it comes turned round; the markers seen round the closest one show which way.
+TEST_F(BaseModelTest, ALineSeenFromBeyondItStillGivesTheHeading) {
+  const struct {
+    const char *what;
+    char side;
+    SideLine line;
+    AngleDeg line_ang;  // as the server reports it
+    Vector pos;
+    AngleDeg body;
+  } cases[] = {
+      // The bottom line straight ahead of the head is reported at 90 from inside or beyond.
+      {"left, beyond the bottom line facing in", 'l', SL_Bottom, 90, Vector(-20, 36), -90},
+      {"left, inside facing the bottom line", 'l', SL_Bottom, 90, Vector(-20, 30), 90},
+      // For a right player (l t) is the line at y = 34 of its frame.
+      {"right, beyond its bottom line facing in", 'r', SL_Top, 90, Vector(-20, 36), -90},
+      // The perpendicular to the right line points back at 180; the head at 150 is 30 off
+      // it, so the line is reported at 30 - 90.
+      {"left, beyond the right line aslant", 'l', SL_Right, -60, Vector(55, -12), 150},
+  };
+  for (const auto &c : cases) {
+    OnSide(c.side);
+    AtCycle(player().CurrentTime.t + 1);
+    Sense(0, 0);
+    model().SetMyNeckRelAng(0);
+    for (const MarkerType m : {Flag_C, Flag_CB, Flag_PLB}) {
+      const Vector seen = (player().Marker[m].gpos - c.pos).rotate(-c.body);
+      SeeMarker(m, seen.mod(), seen.dir());
+    }
+    SeeLine(c.line, c.line_ang);
+
+    model().update_after_see();
+
+    EXPECT_NEAR(GetNormalizeAngleDeg(model().MyBodyAng() - c.body), 0, 1e-3) << c.what;
+    expect_near(model().pos, c.pos, 1e-3f, c.what);
   }
 }
 

@@ -69,6 +69,9 @@ C_KICK, C_CATCH, C_SAY, C_TACKLE = 0, 3, 7, 8
 SIDES = ('l', 'r')
 MAX_UNUM = 11
 
+# A player whose believed position is off by more than this is lost, not merely inexact.
+LOST_ERROR_M = 3.0
+
 _BELIEF_HEADER_RE = re.compile(
     r'#\s*quorvex beliefs:\s*team\s+(\S+)\s+side\s+([lr])\s+unum\s+(\d+)')
 # What the server's lexer accepts in an unquoted say.
@@ -675,12 +678,22 @@ def _chain_first(first, rest):
     yield from rest
 
 
-def _belief_stats(pos_err, ball_err, body_err, lines, localised, heard):
+def longest_run_over(values, limit):
+    """The most values in a row above limit."""
+    longest = run = 0
+    for v in values:
+        run = run + 1 if v > limit else 0
+        longest = max(longest, run)
+    return longest
+
+
+def _belief_stats(pos_err, ball_err, body_err, lines, localised, heard, lost_run):
     return {
         'lines': lines,
         'pos_error_median': _r(percentile(pos_err, 50)),
         'pos_error_p95': _r(percentile(pos_err, 95)),
         'pos_samples': len(pos_err),
+        'pos_lost_run': lost_run,
         'ball_error_median': _r(percentile(ball_err, 50)),
         'ball_error_p95': _r(percentile(ball_err, 95)),
         'ball_samples': len(ball_err),
@@ -731,14 +744,15 @@ def _belief_file(game, path, bf, problems):
         problems.append({'path': path,
                          'problem': '%d malformed lines ignored' % bf.bad_lines})
     entry = {'path': path, 'team': team, 'side': side, 'unum': unum}
-    entry.update(_belief_stats(pos_err, ball_err, body_err, lines, localised, heard))
+    entry.update(_belief_stats(pos_err, ball_err, body_err, lines, localised, heard,
+                               longest_run_over(pos_err, LOST_ERROR_M)))
     return entry, (pos_err, ball_err, body_err, localised)
 
 
 def _beliefs(game, paths):
     players, problems = [], []
     pooled = {s: {'pos': array('d'), 'ball': array('d'), 'body': array('d'), 'lines': 0,
-                  'localised': 0, 'heard': 0, 'players': 0} for s in SIDES}
+                  'localised': 0, 'heard': 0, 'players': 0, 'lost_run': 0} for s in SIDES}
     for path in find_belief_files(paths):
         try:
             with open(path, 'r', encoding='utf-8', errors='replace') as f:
@@ -758,12 +772,14 @@ def _beliefs(game, paths):
         pool['localised'] += localised
         pool['heard'] += entry['heard']
         pool['players'] += 1
+        pool['lost_run'] = max(pool['lost_run'], entry['pos_lost_run'])
     players.sort(key=lambda e: (e['side'], e['unum'], e['path']))
     teams = {}
     for side, pool in pooled.items():
         if pool['players']:
             teams[side] = _belief_stats(pool['pos'], pool['ball'], pool['body'],
-                                        pool['lines'], pool['localised'], pool['heard'])
+                                        pool['lines'], pool['localised'], pool['heard'],
+                                        pool['lost_run'])
             teams[side]['players'] = pool['players']
     return {'players': players, 'teams': teams, 'problems': problems}
 
@@ -1083,13 +1099,14 @@ def format_text(report):
     if beliefs is not None:
         out.append('')
         out.append('beliefs (errors in m: median / 95%; body direction in degrees: '
-                   'median / 90%)')
+                   'median / 90%; run>3m: the most decisions in a row more than 3 m off)')
         rows = []
 
         def row(label, b):
             rows.append([label, b['lines'],
                          '%s / %s' % (_fmt(b['pos_error_median'], '.2f'),
                                       _fmt(b['pos_error_p95'], '.2f')),
+                         b['pos_lost_run'],
                          '%s / %s' % (_fmt(b['ball_error_median'], '.2f'),
                                       _fmt(b['ball_error_p95'], '.2f')),
                          '%s / %s' % (_fmt(b['body_error_median'], '.1f'),
@@ -1102,7 +1119,7 @@ def format_text(report):
         for side, b in sorted(beliefs['teams'].items()):
             row('%s (all %d)' % (names[side], b['players']), b)
         if rows:
-            out.extend(_table(['player', 'lines', 'position', 'ball seen', 'body',
+            out.extend(_table(['player', 'lines', 'position', 'run>3m', 'ball seen', 'body',
                                'conf>=.5%', 'heard'], rows))
         for pr in beliefs['problems']:
             out.append('  %s: %s' % (pr['path'], pr['problem']))

@@ -335,7 +335,7 @@ class BeliefsTest(unittest.TestCase):
         self.assertEqual(self.entry('l', 3), {
             'path': os.path.join(BELIEFS, 'Alpha', '3', 'beliefs.txt'),
             'team': 'Alpha', 'side': 'l', 'unum': 3, 'lines': 5,
-            'pos_error_median': 3.0, 'pos_error_p95': 3.9, 'pos_samples': 3,
+            'pos_error_median': 3.0, 'pos_error_p95': 3.9, 'pos_samples': 3, 'pos_lost_run': 1,
             'ball_error_median': 1.0, 'ball_error_p95': 1.9, 'ball_samples': 2,
             'body_error_median': 10.0, 'body_error_p90': 145.2, 'localised_share': 0.6,
             'heard': 5})
@@ -347,12 +347,44 @@ class BeliefsTest(unittest.TestCase):
         # Believed 0 and 10 in its own frame, 180 and 180 true in the server's: errors 0, 10.
         self.assertEqual((e['body_error_median'], e['body_error_p90']), (5.0, 9.0))
         self.assertEqual((e['lines'], e['localised_share'], e['heard']), (2, 1.0, 2))
+        self.assertEqual(e['pos_lost_run'], 1)
+
+    def test_longest_run_of_decisions_lost(self):
+        # Alpha's goalie stands at (-50, 0) in cycles 1-12; each row believes it err metres
+        # further up the field, from cycle 2 on. Sub-steps and rows without a position are
+        # not decisions measured, so they neither count nor end a run.
+        sub_step = '3 1 -40.00 0.00 0.900 0.0 0.900 0.0 0.900 0 0 0 -1000 0\n'
+        unlocalised = '3 0 0.00 0.00 0.000 0.0 0.000 0.0 0.000 0 0 0 -1000 0\n'
+        cases = [
+            ('never off by more than 3 m', [1, 2, 3.0, 0], [], 0),
+            ('the longer of two runs', [4, 4, 1, 5, 5, 5, 2, 9], [], 3),
+            ('a run up to the last row', [1, 3.5, 4, 70], [], 3),
+            ('rows that are no measured decision', [4, 4], [sub_step, unlocalised], 2),
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            for label, errors, extra, run in cases:
+                with self.subTest(label):
+                    path = os.path.join(tmp, 'beliefs.txt')
+                    with open(path, 'w') as f:
+                        f.write('# quorvex beliefs: team Alpha side l unum 1\n')
+                        for i, err in enumerate(errors):
+                            f.write('%d 0 %.2f 0.00 0.900 0.0 0.900 0.0 0.900 0 0 0 -1000 0\n'
+                                    % (2 + i, -50 + err))
+                            if i == 0:
+                                f.writelines(extra)
+                    report = match_report.build_report(SMALL_RCG, None, [path])
+                    b = report['beliefs']
+                    self.assertEqual(b['players'][0]['pos_samples'], len(errors))
+                    self.assertEqual(b['players'][0]['pos_lost_run'], run)
+                    self.assertEqual(b['teams']['l']['pos_lost_run'], run)
+                    self.assertRegex(match_report.format_text(report),
+                                     r'Alpha l 1 +%d +\S+ / \S+ +%d ' % (len(errors) + len(extra), run))
 
     def test_team_figures_pool_the_players(self):
         left = self.beliefs['teams']['l']
         self.assertEqual(left, {
             'lines': 6, 'pos_error_median': 2.0, 'pos_error_p95': 3.85, 'pos_samples': 4,
-            'ball_error_median': 0.0, 'ball_error_p95': 1.8, 'ball_samples': 3,
+            'pos_lost_run': 1, 'ball_error_median': 0.0, 'ball_error_p95': 1.8, 'ball_samples': 3,
             'body_error_median': 5.0, 'body_error_p90': 128.3, 'localised_share': 0.6667,
             'heard': 9,
             'players': 2})
