@@ -30,9 +30,14 @@ BODY_SHARE_NOW = 0.45
 GOALIE_BODY_SHARE_NOW = 0.25
 # The server carries out one body command a cycle: a second one is wasted.
 DOUBLE_BODY_PER_CYCLE = 1 / 1000
-# Where a player believes it is, and the ball while it sees it (medians). Field players
-# reach the first today (0.12 to 0.23 m measured), not yet the second (0.25 to 1.24 m).
+
+# Where a player believes it is, and the ball while it sees it (medians). Every player, the
+# goalie included, reaches the first today (0.04 to 0.23 m measured), not yet the second
+# (0.25 to 1.24 m).
 SELF_ERROR_MEDIAN_M = 0.3
+# Nobody, the goalie included, is more than 3 m off for longer than this many decisions in
+# a row (0 or 1 measured).
+SELF_LOST_RUN = 5
 BALL_ERROR_MEDIAN_TARGET_M = 1.0
 BALL_ERROR_MEDIAN_NOW_M = 1.5
 
@@ -128,13 +133,9 @@ class SelfMatch(MatchTest):
             beliefs = self.beliefs(team)
             self.assertEqual(len(beliefs), PLAYERS, team)
             for belief in beliefs:
-                # The goalie, at its first sight, can take its own goal for the opponents'
-                # and believe itself 105 m away for the rest of the match: held to nothing
-                # until that is mended.
-                if belief["unum"] == 1:
-                    continue
                 with self.subTest(team=team, unum=belief["unum"]):
                     self.assertLessEqual(belief["pos_error_median"], SELF_ERROR_MEDIAN_M, belief)
+                    self.assertLessEqual(belief["pos_lost_run"], SELF_LOST_RUN, belief)
                     self.assertLessEqual(belief["ball_error_median"], BALL_ERROR_MEDIAN_NOW_M, belief)
 
     def test_say_messages_are_accepted_and_decoded_by_teammates(self):
