@@ -33,6 +33,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, 'tools', 'match'))
+from match import MatchError, free_ports  # noqa: E402  (the match runner's port search)
 HOST = '127.0.0.1'
 PLAYERS = (('Quorvex', 1), ('Rival', 1))
 SETTLE_S = 0.35  # a sight computed before the move may still be on its way
@@ -67,25 +69,6 @@ PLACES = (
 
 class RecordError(Exception):
     pass
-
-
-def free_ports(count=3):
-    """The first of count consecutive UDP ports on 127.0.0.1 that are free now."""
-    first = 30000 + os.getpid() % 1000 * 20
-    for base in range(first, 60000, count):
-        socks = []
-        try:
-            for port in range(base, base + count):
-                sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-                socks.append(sock)
-                sock.bind((HOST, port))
-            return base
-        except OSError:
-            continue
-        finally:
-            for sock in socks:
-                sock.close()
-    raise RecordError('found no three free UDP ports')
 
 
 def server_path():
@@ -280,7 +263,7 @@ def main():
     signal.signal(signal.SIGHUP, stop)
     try:
         record(args.server or server_path(), args.out_dir)
-    except (RecordError, OSError, subprocess.CalledProcessError) as e:
+    except (RecordError, MatchError, OSError, subprocess.CalledProcessError) as e:
         print('record_beyond_lines: %s' % e, file=sys.stderr)
         return 1
     return 0
