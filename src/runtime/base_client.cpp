@@ -103,10 +103,12 @@ int BaseClient::ReceiveSocketMessage() {
     }
     server_port_ = source.sin_port;
     Sock.serv_addr.sin_port = source.sin_port;
+    HeardServer = true;
 
     if (n == 0) {
+      // Read on: datagrams queued behind it raise no new SIGIO.
       my_error("Received null message");
-      return 0;
+      continue;
     }
     return 1;
   }

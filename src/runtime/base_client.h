@@ -23,6 +23,8 @@ class BaseClient {
   char Recvbuf[kMaxMessage + 1] = {};  // room for the terminator after a full datagram
   char Sendbuf[kMaxMessage] = {};
   Socket Sock;
+  // Set whenever a datagram from the server was read; the silence count takes it.
+  bool HeardServer = false;
 
   BaseClient();
   // Leaves the list; the socket stays as it is.

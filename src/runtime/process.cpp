@@ -58,8 +58,12 @@ sigset_t init_handler() {
 
 void sigio_handler(int) {
   sigprocmask(SIG_BLOCK, &sigalrmask, nullptr);
-  ALARMsigSinceIOsig = 0;
-  for_each_client([](BaseClient &client) { client.SocketCallback(); });
+  for_each_client([](BaseClient &client) {
+    client.SocketCallback();
+    // Only the server's datagrams show that it is there: junk from elsewhere does not.
+    if (client.HeardServer) ALARMsigSinceIOsig = 0;
+    client.HeardServer = false;
+  });
   RUN_TIMER();
   sigprocmask(SIG_UNBLOCK, &sigalrmask, nullptr);
 }

@@ -110,12 +110,18 @@ TEST_F(ClientTest, DropsDatagramsFromAnyOtherPortOnceTheServerSpoke) {
   UdpEndpoint stranger;
   ErrorCapture errors;
   stranger.SendTo(init->from_port, "(sense_body 500)");
+  client_.HeardServer = false;
+  usleep(20000);
+  ASSERT_EQ(client_.ReceiveSocketMessage(), 0);
+  EXPECT_FALSE(client_.HeardServer) << "a stranger is no sign of the server";
+  stranger.SendTo(init->from_port, "(sense_body 500)");
   per_player_.SendTo(init->from_port, "(sense_body 7)");
   usleep(20000);
   ASSERT_EQ(client_.ReceiveSocketMessage(), 1);
   EXPECT_STREQ(client_.Recvbuf, "(sense_body 7)");
-  ASSERT_EQ(errors.reports().size(), 1u);
-  EXPECT_THAT(errors.reports()[0], HasSubstr("Dropped a datagram from 127.0.0.1:"));
+  EXPECT_TRUE(client_.HeardServer);
+  ASSERT_EQ(errors.reports().size(), 2u);
+  EXPECT_THAT(errors.reports()[1], HasSubstr("Dropped a datagram from 127.0.0.1:"));
 
   client_.SendSocketMessage("(turn 5.00)");
   EXPECT_TRUE(per_player_.Receive(1.0));
@@ -148,6 +154,15 @@ TEST_F(ClientTest, NothingWaitingAndEmptyDatagrams) {
   usleep(20000);
   EXPECT_EQ(client_.ReceiveSocketMessage(), 0);
   EXPECT_THAT(errors.reports(), ElementsAre("Received null message"));
+  EXPECT_TRUE(client_.HeardServer) << "the server is there all the same";
+
+  // One queued behind an empty one is read in the same call: it raises no signal of its own.
+  per_player_.SendTo(init->from_port, "", false);
+  per_player_.SendTo(init->from_port, "(sense_body 7)");
+  usleep(20000);
+  ASSERT_EQ(client_.ReceiveSocketMessage(), 1);
+  EXPECT_STREQ(client_.Recvbuf, "(sense_body 7)");
+  EXPECT_EQ(errors.reports().size(), 2u);
 }
 
 TEST(BaseClientErrors, ReceiveOnAClosedSocketFails) {

@@ -15,6 +15,7 @@
 #include "config/parameter_test.h"
 #include "config/server_params.h"
 #include "foundation/error_capture.h"
+#include "runtime/base_client.h"
 #include "runtime/external_timer.h"
 
 namespace {
@@ -23,14 +24,26 @@ using ::testing::ElementsAre;
 using ::testing::ExitedWithCode;
 using ::testing::StrEq;
 
-TEST(SilenceRule, EndsAfterTwentyCyclesOfTicksWithoutInput) {
+// A client that reads nothing: whether it heard the server is set by hand.
+class SilentClient : public BaseClient {
+ public:
+  void TimerCallback() override {}
+  void SocketCallback() override {}
+};
+
+TEST(SilenceRule, EndsAfterTwentyCyclesOfTicksWithoutTheServer) {
   const int saved = CP_interrupts_per_cycle;
   CP_interrupts_per_cycle = 10;
   ServerAlive = 1;
   ALARMsigSinceIOsig = 0;
+  SilentClient client;
   for (int tick = 1; tick <= 150; ++tick) sigalrm_handler(SIGALRM);
-  sigio_handler(SIGIO);  // any input starts the count again
+  sigio_handler(SIGIO);  // input, but none of it from the server
+  EXPECT_EQ(ALARMsigSinceIOsig, 150);
+  client.HeardServer = true;
+  sigio_handler(SIGIO);  // the server's input starts the count again
   EXPECT_EQ(ALARMsigSinceIOsig, 0);
+  EXPECT_FALSE(client.HeardServer);
   for (int tick = 1; tick <= 201; ++tick) sigalrm_handler(SIGALRM);
   EXPECT_EQ(ServerAlive, 1);
   sigalrm_handler(SIGALRM);
