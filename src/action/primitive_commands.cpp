@@ -137,6 +137,9 @@ void BaseBehaviour::VerifyDash(float *dash_power) {
   }
 
   const float rate = DashAccelerationRate(power, type, MyEffort());
+  // No effort, as a damaged body sense can claim: the dash pushes nothing, so there is
+  // nothing to cap, and dividing by the rate would make the power infinite.
+  if (rate <= 0) return;
   float effective = rate * power;
   if (effective > SP_player_accel_max) {
     power = SP_player_accel_max / rate;

@@ -671,6 +671,22 @@ TEST_F(CommandsTest, DashIsCappedByAccelerationAndTopSpeed) {
   EXPECT_THAT(errors_.reports(), IsEmpty());
 }
 
+// A damaged body sense: effort 0 and a speed far above any player's. The caps would divide
+// by a zero rate; the dash goes out as asked.
+TEST_F(CommandsTest, ADashWithoutEffortKeepsAFinitePower) {
+  model().effort = 0;
+  model().stamina = 8000;
+  Moving(Vector(6339, 0));
+  for (const float power : {100.0f, -100.0f}) {
+    float verified = power;
+    behaviour().VerifyDash(&verified);
+    EXPECT_EQ(verified, power);
+    ASSERT_EQ(behaviour().Do_Dash(power), CMD_dash);
+    EXPECT_EQ(std::string(pending().action_command).find("inf"), std::string::npos)
+        << pending().action_command;
+  }
+}
+
 // --- View and say ---
 
 TEST_F(CommandsTest, ChangeViewNamesWidthThenQualityAndSkipsTheCurrentView) {
