@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "action/say_codec.h"
+#include "foundation/diagnostics.h"
 #include "foundation/scanners.h"
 #include "runtime/base_player.h"
 
@@ -73,6 +74,12 @@ void BasePlayer::Parse_Player_Sound(Time time, Time &stime, int &sender, int &re
   const char *p = body;
   int cycle = 0;
   if (!read_int(p, cycle) || !read_int(p, sender) || !read_int(p, receiver)) return;
+  // A teammate writes the cycle it speaks in, which the hearer has reached by now: any
+  // other is damage, and would overflow the age below.
+  if (cycle < 0 || cycle > time.t) {
+    my_error("A say from cycle %d heard in cycle %d", cycle, time.t);
+    return;
+  }
   stime = Time(cycle, 0);
   if (time - stime >= kMaxHeardAge) return;
   ++HeardSays;

@@ -228,6 +228,23 @@ TEST_F(PlayerSoundTest, AMessageIsUsedUpToThreeCyclesAfterItWasComposed) {
   }
 }
 
+// Whole, checked texts of ours whose cycle the server cannot have sent: from before the
+// game, from after the hearing, or at the ends of the integers. Each is reported and
+// dropped.
+TEST_F(PlayerSoundTest, ASayFromACycleNotYetReachedIsDropped) {
+  for (const std::string cycle : {"-2147483647", "-1", "102", "2147483647"}) {
+    const std::string body = " " + cycle + " 2 12";
+    const std::string text =
+        std::string(kSayTeamTag) + body + " " +
+        say_check_character(say_byte_sum(body.data(), body.data() + body.size()));
+    auto player = listener(5, 101);
+    ErrorCapture errors;
+    Parse(*player, hear(101, "-45 our 2", text));
+    EXPECT_EQ(player->HeardSays, 0) << cycle;
+    EXPECT_EQ(errors.reports().size(), 1u) << cycle;
+  }
+}
+
 TEST_F(PlayerSoundTest, OnlyOurWholeTextsFromTeammatesAreUsed) {
   const std::string text = said_text(speaker().compose_message_2());
   std::string other_tag = text;
