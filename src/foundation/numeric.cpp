@@ -5,6 +5,10 @@
 
 #include "foundation/diagnostics.h"
 
+void count_up(int &count) {
+  if (count < INT_MAX) ++count;
+}
+
 int closest_int(float x) {
   const double rounded = x >= 0 ? std::trunc(double(x) + 0.5) : std::trunc(double(x) - 0.5);
   // A float beyond int's range (or NaN) has no int to convert to; saturate instead.

@@ -5,6 +5,10 @@
 // Nearest integer, halves away from zero; out-of-range values saturate and NaN gives 0.
 int closest_int(float x);
 
+// One more, held at int's largest value: a count or score that a damaged message set there
+// must not overflow when counted on.
+void count_up(int &count);
+
 // base to the n-th power by repeated multiplication; negative n gives the reciprocal.
 float Exp(float base, int n);
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "foundation/diagnostics.h"
+#include "foundation/numeric.h"
 #include "runtime/base_player.h"
 
 namespace {
@@ -100,10 +101,10 @@ void BasePlayer::Parse_Referee_Sound(char *content) {
     return;
   }
   if (call.goal_side > 0) {
-    ++MyScore;
+    count_up(MyScore);
     KickOffMode = KO_Theirs;
   } else if (call.goal_side < 0) {
-    ++TheirScore;
+    count_up(TheirScore);
     KickOffMode = KO_Mine;
   }
   SetPlayMode(call.mode);

@@ -13,6 +13,7 @@
 #include "config/server_params.h"
 #include "foundation/angles.h"
 #include "foundation/diagnostics.h"
+#include "foundation/numeric.h"
 #include "runtime/process.h"
 #include "world/base_model.h"
 
@@ -185,10 +186,10 @@ void BasePlayer::SendCommands() {
   if (pending.action_valid()) {
     SendSocketMessage(pending.action_command);
     switch (pending.action_type) {
-      case CMD_dash: ++dashes; break;
-      case CMD_turn: ++turns; break;
+      case CMD_dash: count_up(dashes); break;
+      case CMD_turn: count_up(turns); break;
       case CMD_kick:
-        ++kicks;
+        count_up(kicks);
         std::for_each(ModelPtr, ModelPtr + NoModels, [this, &pending](BaseModel *model) {
           model->GetBall()->set_past_kick(*model, pending.action_power, pending.action_angle,
                                           CurrentTime);
@@ -200,12 +201,12 @@ void BasePlayer::SendCommands() {
   if (pending.turn_neck_valid()) {
     if (pending.turn_neck_time < stale) my_error("old turn_neck");
     SendSocketMessage(pending.turn_neck_command);
-    ++turn_necks;
+    count_up(turn_necks);
   }
   if (pending.say_valid()) {
     if (pending.say_time < stale) my_error("old say");
     SendSocketMessage(pending.say_command);
-    ++says;
+    count_up(says);
   }
   if (pending.change_view_valid()) {
     if (pending.change_view_time < stale) my_error("old change_view");

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -311,6 +312,16 @@ TEST_F(DispatchTest, RefereeCallsForEitherSide) {
       EXPECT_THAT(errors.reports(), IsEmpty());
     }
   }
+}
+
+// A damaged score message: the number saturates, and the goals after it count no further.
+TEST_F(DispatchTest, AScoreAtTheLargestIntCountsNoFurther) {
+  Parse("(score 10 99999999999 99999999999)");
+  EXPECT_EQ(player_.MyScore, INT_MAX);
+  Parse("(hear 30 referee goal_l_3)");
+  Parse("(hear 40 referee goal_r_3)");
+  EXPECT_EQ(player_.MyScore, INT_MAX);
+  EXPECT_EQ(player_.TheirScore, INT_MAX);
 }
 
 TEST_F(DispatchTest, GoalsCountAndGiveTheKickOffAway) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -298,6 +299,32 @@ class SendingTest : public PlayerTest {
   void (*previous_)(int) = nullptr;
   UdpEndpoint server_;
 };
+
+// A damaged body sense can set the command counts to the largest int: counting the next
+// commands must not overflow, and the next sound sense puts them right.
+TEST_F(SendingTest, CountsSetToTheLargestIntDoNotOverflow) {
+  player_.behaviour->fill = [](Command &c, const BasePlayer &p) {
+    c.action_type = CMD_turn;
+    c.action_time = p.CurrentTime;
+    std::snprintf(c.action_command, sizeof c.action_command, "(turn 10.00)");
+    c.say_type = CMD_say;
+    c.say_time = p.CurrentTime;
+    std::snprintf(c.say_command, sizeof c.say_command, "(say hello)");
+  };
+  player_.SetPlayMode(PM_Play_On);
+  player_.SenseAndTick(4, 10);
+  Received();
+  player_.turns = player_.says = INT_MAX;
+  ErrorCapture errors;
+  player_.SenseAndTick(5, 3);
+  EXPECT_THAT(Received(),
+              IsSupersetOf({std::string("(turn 10.00)\0", 13), std::string("(say hello)\0", 12)}));
+  EXPECT_EQ(player_.turns, INT_MAX);
+  EXPECT_EQ(player_.says, INT_MAX);
+  player_.SetMySensedInfo(8000, 1, 0, 0, 0, 0, 3, 2, 0, Time(6, 0));
+  EXPECT_EQ(player_.turns, 3);
+  EXPECT_EQ(player_.says, 2);
+}
 
 TEST_F(SendingTest, SendsEverySlotInOrderThenHandsTheRecordOver) {
   SP_sense_body_step = 200;
