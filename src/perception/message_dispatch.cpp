@@ -135,6 +135,7 @@ void BasePlayer::Parse(char *msg) {
       LastSoundTime = CurrentTime;
       break;
     case Sense_Msg:
+      if (!PlausibleCycle(cycle)) return;
       update_time(cycle);
       Parse_Sense(CurrentTime, rest);
       LastSenseTime = CurrentTime;

@@ -59,6 +59,7 @@ class BasePlayer : public BaseClient {
   Time LastTime{-1, 0};
   Time LastSightTime;
   Time LastSenseTime;
+  int LeapCycle = -1;  // a leap ahead not yet confirmed by the next body sense; -1 none
   Time LastSoundTime;
 
   Vqual ViewQuality = VQ_High;
@@ -191,6 +192,9 @@ class BasePlayer : public BaseClient {
 
   void SetPlayMode(Pmode mode);
   Time update_time(int t);
+  // Whether a body sense's cycle can be the server's: a leap far ahead of the clock is taken
+  // for damage, unless the next body sense goes on from it.
+  bool PlausibleCycle(int t);
   void sanitize_time(Time &time) const;
   void reset_stamina();
   void ClearSeenInfo();

@@ -8,6 +8,30 @@
 #include "runtime/base_player.h"
 #include "world/base_model.h"
 
+namespace {
+
+// The server's clock moves one cycle a body sense; five seconds of it at once is more than
+// lost datagrams or a stalled player explain.
+constexpr int kLongestCycleLeap = 50;
+// A real leap is followed by the next cycle or so; damage is not.
+constexpr int kLeapConfirmation = 2;
+
+}  // namespace
+
+bool BasePlayer::PlausibleCycle(int t) {
+  const bool clock_known = !!LastSenseTime;
+  const bool leap = t < 0 || (clock_known && t - CurrentTime.t > kLongestCycleLeap);
+  if (!leap) {
+    LeapCycle = -1;
+    return true;
+  }
+  const bool confirmed = LeapCycle >= 0 && t >= LeapCycle && t - LeapCycle <= kLeapConfirmation;
+  LeapCycle = t < 0 ? -1 : t;
+  if (confirmed) return true;
+  my_error("A body sense of cycle %d at cycle %d: taken for damage", t, CurrentTime.t);
+  return false;
+}
+
 Time BasePlayer::update_time(int t) {
   LastTime = CurrentTime;
   if (t > CurrentTime.t) {

@@ -19,7 +19,9 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr const char *kRecordedSense =
     "(sense_body 12 (view_mode high normal) (stamina 7612.5 0.95) (speed 0.42 -31) "
@@ -312,6 +314,44 @@ TEST_F(DispatchTest, RefereeCallsForEitherSide) {
       EXPECT_THAT(errors.reports(), IsEmpty());
     }
   }
+}
+
+// The server's clock moves a cycle a body sense. A cycle far ahead is damage (a flipped bit
+// turned the blank after "102" into a digit; the largest int; a negative one): it is
+// reported and leaves the clock, and the next sound cycle goes on as if it never came. A
+// leap the next body sense goes on from is real.
+TEST_F(DispatchTest, ABodySenseFarAheadOfTheClockIsTakenForDamage) {
+  const auto sense = [this](const std::string &cycle) {
+    Parse("(sense_body " + cycle + " (view_mode high normal) (stamina 8000 1) (speed 0 0))");
+  };
+  sense("101");
+  ASSERT_EQ(player_.CurrentTime, Time(101, 0));
+  int next = 101;
+  for (const std::string damaged : {"1020", "2147483647", "-5", "160"}) {
+    ErrorCapture errors;
+    sense(damaged);
+    EXPECT_EQ(player_.CurrentTime, Time(next, 0)) << damaged;
+    EXPECT_THAT(errors.reports(), Contains(HasSubstr("taken for damage"))) << damaged;
+    errors.clear();
+    sense(std::to_string(++next));
+    EXPECT_EQ(player_.CurrentTime, Time(next, 0)) << "after " << damaged;
+    EXPECT_THAT(errors.reports(), Not(Contains(HasSubstr("Czas plynie do tylu"))));
+  }
+  // Fifty cycles ahead is still the clock; a real leap beyond is taken at its second sense.
+  sense(std::to_string(next += 50));
+  EXPECT_EQ(player_.CurrentTime, Time(next, 0));
+  sense("900");
+  EXPECT_EQ(player_.CurrentTime, Time(next, 0));
+  sense("901");
+  EXPECT_EQ(player_.CurrentTime, Time(901, 0));
+}
+
+// A player that joins a game under way takes the clock as its first body sense gives it.
+TEST(DispatchFirstSense, AGameUnderWaySetsTheClockAtOnce) {
+  TestPlayer player;
+  player.ReadInitReply("(init l 2 play_on)");
+  player.Parse(ExactText("(sense_body 3000 (view_mode high normal))").data());
+  EXPECT_EQ(player.CurrentTime, Time(3000, 0));
 }
 
 // A damaged score message: the number saturates, and the goals after it count no further.
