@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
-# then plays real matches on rcssserver whenever it can be had.
+# fuzzes each way input reaches the player for a while, then plays real matches on rcssserver
+# whenever it can be had.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,6 +23,10 @@ for dir in build build-sanitize; do
   echo "== tests in $dir"
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
 done
+
+# Each fuzz target for a bounded time (tests/fuzz/run_fuzzers.sh runs longer on request).
+echo "== fuzzing"
+tests/fuzz/run_fuzzers.sh "${QUORVEX_FUZZ_SECONDS:-20}" || status=1
 
 # Real matches need the soccer server, built once from its source. Without a source named in
 # QUORVEX_SERVER_SOURCE, the official repository is tried; a machine that cannot reach it

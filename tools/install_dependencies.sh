@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs with apt-get whatever the build and the tests need and the machine lacks.
+# Installs with apt-get whatever the build and the tests need and the machine lacks; with
+# --fuzz, what the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 set -euo pipefail
 
 missing=()
@@ -10,7 +11,9 @@ command -v make >/dev/null || missing+=(make)
 # The match runner, its report and the launcher's server check are Python scripts.
 command -v python3 >/dev/null || missing+=(python3)
 if command -v dpkg-query >/dev/null; then
-  for pkg in googletest libgtest-dev libgmock-dev libbenchmark-dev; do
+  packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
+  [ "${1:-}" = --fuzz ] && packages=(clang libclang-rt-dev)
+  for pkg in "${packages[@]}"; do
     have_pkg "$pkg" || missing+=("$pkg")
   done
 fi

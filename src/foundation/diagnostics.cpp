@@ -1,13 +1,15 @@
 #include "foundation/diagnostics.h"
 
-#include <csignal>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
 void discard(const char *) {}
 
 ErrorSink current_sink = discard;
+FatalHandler current_fatal_handler = nullptr;
 
 }  // namespace
 
@@ -19,7 +21,14 @@ ErrorSink set_error_sink(ErrorSink sink) {
 
 void my_error(const char *text) { current_sink(text); }
 
+FatalHandler set_fatal_handler(FatalHandler handler) {
+  const FatalHandler previous = current_fatal_handler;
+  current_fatal_handler = handler;
+  return previous;
+}
+
 void fatal_error(const char *text) {
+  if (current_fatal_handler) current_fatal_handler(text);
   // Standard error is unbuffered; _exit skips exit handlers and the flushing of
   // buffered streams, so nothing half-done runs after a fatal condition.
   std::fprintf(stderr, "Quorvex CRITICAL ERROR: %s\n", text);

@@ -19,6 +19,13 @@ ErrorSink set_error_sink(ErrorSink sink);
 void my_error(const char *text);
 [[noreturn]] void fatal_error(const char *text);
 
+// A program that feeds many inputs to one process (a fuzzer) installs a handler that a fatal
+// error calls instead of writing its lines and ending the process; the handler takes the
+// program back to its own loop and must not return. A null handler restores the default.
+// Returns the previous one.
+using FatalHandler = void (*)(const char *text);
+FatalHandler set_fatal_handler(FatalHandler handler);
+
 // Ends the process abnormally so that a core image is written; returns 0 only when
 // the process survives the signal.
 int dump_core(const char *text);

@@ -81,13 +81,29 @@ void even_grid(float (&reg)[kFormationGrid], unsigned count, float first, float 
   for (unsigned i = 1; i + 1 < count; ++i) reg[i] = reg[i - 1] + step;
 }
 
-// What the lookup relies on: 2..5 used coordinates, finite and strictly increasing
+// Far beyond any field, yet small enough that no difference or weighted sum of such numbers
+// leaves the floats. NaN is out of reach too.
+constexpr float kFormationReach = 1e4f;
+bool within_reach(float v) { return std::fabs(v) <= kFormationReach; }
+
+// What the lookup relies on: 2..5 used coordinates, within reach and strictly increasing
 // (so no cell has zero or negative width).
 bool usable_grid(unsigned count, const float (&reg)[kFormationGrid]) {
   if (count < kMinGrid || count > kMaxGrid) return false;
   const float *const end = reg + count;
-  return std::all_of(reg, end, [](float r) { return std::isfinite(r); }) &&
+  return std::all_of(reg, end, within_reach) &&
          std::adjacent_find(reg, end, [](float a, float b) { return !(a < b); }) == end;
+}
+
+// Every place of the used cells within reach, so that every lookup gives a place.
+bool usable_places(const PlayerForm &form, unsigned no_x, unsigned no_y) {
+  for (unsigned i = 0; i < no_x; ++i) {
+    const Vector *const column = form.PPos[i];
+    if (!std::all_of(column, column + no_y,
+                     [](const Vector &v) { return within_reach(v.x) && within_reach(v.y); }))
+      return false;
+  }
+  return true;
 }
 
 Vector parking_place(int p) { return Vector(5.0f * p - 40, -37); }
@@ -190,20 +206,26 @@ bool Formation::FromBytes(const unsigned char (&bytes)[kFormationFileSize]) {
   float y_reg[kFormationGrid];
   for (float &x : x_reg) x = in.F32();
   for (float &y : y_reg) y = in.F32();
-  // A grid the lookup cannot use is refused rather than repaired: a damaged file should
-  // stop the player at start-up, not place it somewhere odd all game.
+  // A grid or place the lookup cannot use is refused rather than repaired: a damaged file
+  // should stop the player at start-up, not place it somewhere odd all game.
   if (!usable_grid(no_x, x_reg) || !usable_grid(no_y, y_reg)) return false;
-
-  NoXreg = no_x;
-  NoYreg = no_y;
-  std::copy(std::begin(x_reg), std::end(x_reg), Xreg);
-  std::copy(std::begin(y_reg), std::end(y_reg), Yreg);
-  for (PlayerForm &form : PForm) {
+  PlayerForm forms[kFormationPlayers];
+  for (PlayerForm &form : forms) {
     for (auto &column : form.PPos) {
       for (Vector &pos : column) pos = in.Vec();
     }
     form.flag = in.I32();
   }
+  if (!std::all_of(std::begin(forms), std::end(forms), [no_x, no_y](const PlayerForm &form) {
+        return usable_places(form, no_x, no_y);
+      }))
+    return false;
+
+  NoXreg = no_x;
+  NoYreg = no_y;
+  std::copy(std::begin(x_reg), std::end(x_reg), Xreg);
+  std::copy(std::begin(y_reg), std::end(y_reg), Yreg);
+  std::copy(std::begin(forms), std::end(forms), PForm);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -68,6 +69,24 @@ TEST(FatalErrorDeathTest, DoesNotFlushBufferedOutput) {
   std::stringstream contents;
   contents << written.rdbuf();
   EXPECT_EQ(contents.str(), "");
+}
+
+[[noreturn]] void end_with_seven(const char *) { _exit(7); }
+
+TEST(FatalErrorDeathTest, AnInstalledHandlerTakesOverUntilItIsRemoved) {
+  EXPECT_EXIT(
+      {
+        set_fatal_handler(end_with_seven);
+        fatal_error("In file %s:%d  Illegal line", "a.conf", 3);
+      },
+      ExitedWithCode(7), StrEq(""));
+  EXPECT_EXIT(
+      {
+        set_fatal_handler(end_with_seven);
+        set_fatal_handler(nullptr);
+        fatal_error("no server");
+      },
+      ExitedWithCode(1), StrEq(FatalOutput("no server")));
 }
 
 void dump_core_without_a_core_file() {

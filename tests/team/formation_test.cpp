@@ -429,6 +429,15 @@ TEST_F(FormationFileTest, GridsTheLookupCannotUseAreRefused) {
       {[](Formation &f) { f.Yreg[2] = kInf; }, false, "an infinite row"},
       {[](Formation &f) { f.Xreg[4] = kNaN; }, true, "a NaN in an unused column"},
       {[](Formation &f) { f.Yreg[3] = -kInf; }, true, "an unused row out of order"},
+      {[](Formation &f) { f.Xreg[0] = -3e38f; }, false, "a column beyond any field"},
+      {[](Formation &f) { f.PForm[6].Set(3, 2, Vector(kNaN, 0)); }, false, "a NaN place"},
+      {[](Formation &f) { f.PForm[0].Set(0, 0, Vector(0, -kInf)); }, false, "an infinite place"},
+      {[](Formation &f) { f.PForm[10].Set(1, 1, Vector(3e38f, 3e38f)); }, false,
+       "a place beyond any field"},
+      {[](Formation &f) { f.PForm[2].Set(4, 0, Vector(kNaN, kNaN)); }, true,
+       "a NaN place in an unused column"},
+      {[](Formation &f) { f.PForm[2].Set(0, 3, Vector(kInf, 0)); }, true,
+       "an infinite place in an unused row"},
       {[](Formation &f) {
          f.NoXreg = f.NoYreg = 5;
          f.Yreg[3] = 40;
