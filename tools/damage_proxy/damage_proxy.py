@@ -33,6 +33,7 @@ EXTREMES = (b"2147483647", b"-2147483648", b"99999999999", b"1e308", b"-1e308", 
             b"0", b"-0.0")
 NUMBER = re.compile(rb"(?<![\w.])-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?(?![\w.])")
 FIRST_SENSE = b"(sense_body"
+INIT_REPLY = re.compile(rb"\(init [lr] (\d+) ")
 # A held datagram goes out after the next one, or after this long when none comes.
 HOLD_S = 0.5
 MAX_DATAGRAM = 65536
@@ -109,6 +110,8 @@ class Session:
         self.upstream = upstream
         self.downstream = None
         self.player_port = None  # the server's port for this player
+        self.unum = None  # from the server's init reply
+        self.rng = None  # its own damage stream, from its first body sense on
         self.received = 0  # datagrams from the server so far
         self.playing = False  # after its first body sense
         self.held = None  # (socket, data, since)
@@ -123,9 +126,9 @@ class Proxy:
         self.kinds = tuple(kinds)
         self.junk_rate = junk_rate
         self.log = log
-        # Separate streams: the damage done depends on the traffic only, not on the timing
-        # of the junk.
-        self.rng = random.Random(seed)
+        # A stream per player, and one for the junk: what a player's traffic suffers depends
+        # on the seed and its own traffic only, not on the others' or on the junk's timing.
+        self.seed = seed
         self.junk_rng = random.Random(f"{seed}-junk")
         self.listener = bind(listen_port)
         self.port = self.listener.getsockname()[1]
@@ -199,8 +202,12 @@ class Proxy:
                 self.routes[session.downstream] = (session, "downstream")
             session.player_port = source[1]
             out = session.downstream
+        if session.unum is None:
+            init = INIT_REPLY.match(data)
+            session.unum = int(init.group(1)) if init else None
         if not session.playing and data.startswith(FIRST_SENSE):
             session.playing = True
+            session.rng = random.Random(f"{self.seed}-{session.unum or session.client[1]}")
             session.next_junk = self.next_junk(time.monotonic())
         if session.playing:
             self.deliver(session, out, data)
@@ -216,7 +223,7 @@ class Proxy:
         elif kind == "duplicate":
             sends = [data, data]
         elif kind:
-            kind, damaged = mangle(self.rng, kind, data)
+            kind, damaged = mangle(session.rng, kind, data)
             sends = [damaged]
         if kind:
             self.counts[kind] += 1
@@ -227,11 +234,11 @@ class Proxy:
             self.release(session)
 
     def pick(self, session):
-        if self.rng.random() >= self.share:
+        if session.rng.random() >= self.share:
             return None
         # One datagram held at a time: it goes out after the next.
         kinds = [k for k in self.kinds if not (session.held and k == "reorder")]
-        return self.rng.choice(kinds) if kinds else None
+        return session.rng.choice(kinds) if kinds else None
 
     def release(self, session):
         out, data, _ = session.held
@@ -269,8 +276,8 @@ class Proxy:
 
     def record(self, session, kind, original, sent):
         if self.log:
-            self.log.write(f"{time.monotonic() - self.started:.3f} client {session.client[1]} "
-                           f"datagram {session.received} {kind}\n  original {original!r}\n"
+            self.log.write(f"{time.monotonic() - self.started:.3f} player {session.unum} "
+                           f"(port {session.client[1]}) datagram {session.received} {kind}\n  original {original!r}\n"
                            f"  sent     {sent!r}\n")
 
 
