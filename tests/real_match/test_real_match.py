@@ -50,14 +50,14 @@ DAMAGED_SHARE_MIN = 0.10
 END_AFTER_SERVER_S = 5.0
 # A damaged player acts in at least this share of the cycles the same number of the undamaged
 # team acts in. The same number on the two sides of one undamaged match differs by up to a
-# third today (0.68 to 1.24 times the other's share measured in two matches of 2 x 200
-# cycles), so the bound held is looser.
+# third today (0.68 to 1.24 times the other's share in two undamaged matches of 2 x 200
+# cycles; 0.75 to 1.9 with damage), so the bound held is looser.
 DAMAGED_BODY_SHARE_RATIO_TARGET = 0.8
 DAMAGED_BODY_SHARE_RATIO_NOW = 0.6
 # The most play-on cycles in a row without a body command (dead balls left out), measured
-# with and without damage: field players up to 27, the goalie up to 61. A player that had
-# missed the referee's kick-off call stood idle for 100.
-BODY_GAP_NOW = 50
+# in eight matches of 2 x 200 cycles with and without damage: field players up to 44, the
+# goalie up to 65. A player that had missed the referee's kick-off call stood idle for 100.
+BODY_GAP_NOW = 60
 GOALIE_BODY_GAP_NOW = 90
 
 
