@@ -51,7 +51,7 @@ END_AFTER_SERVER_S = 5.0
 # A damaged player acts in at least this share of the cycles the same number of the undamaged
 # team acts in. The same number on the two sides of one undamaged match differs by up to a
 # third today (0.68 to 1.24 times the other's share in two undamaged matches of 2 x 200
-# cycles; 0.75 to 1.9 with damage), so the bound held is looser.
+# cycles; 0.75 to 2.1 with damage), so the bound held is looser.
 DAMAGED_BODY_SHARE_RATIO_TARGET = 0.8
 DAMAGED_BODY_SHARE_RATIO_NOW = 0.6
 # The most play-on cycles in a row without a body command (dead balls left out), measured

@@ -155,8 +155,8 @@ class Proxy:
     def step(self, timeout):
         """Handles what is ready within timeout seconds, and the timers that fall due."""
         now = time.monotonic()
-        due = [t for s in self.sessions.values() for t in (s.next_junk, s.held and s.held[2] + HOLD_S)
-               if t]
+        due = [t for s in self.sessions.values()
+               for t in (s.next_junk, s.held and s.held[2] + HOLD_S) if t]
         wait = max(0.0, min([timeout] + [t - now for t in due]))
         ready, _, _ = select.select(list(self.routes), [], [], wait)
         for sock in ready:
@@ -277,8 +277,8 @@ class Proxy:
     def record(self, session, kind, original, sent):
         if self.log:
             self.log.write(f"{time.monotonic() - self.started:.3f} player {session.unum} "
-                           f"(port {session.client[1]}) datagram {session.received} {kind}\n  original {original!r}\n"
-                           f"  sent     {sent!r}\n")
+                           f"(port {session.client[1]}) datagram {session.received} {kind}\n"
+                           f"  original {original!r}\n  sent     {sent!r}\n")
 
 
 def share_value(text):
@@ -292,7 +292,8 @@ def kinds_value(text):
     kinds = text.split(",")
     unknown = set(kinds) - set(KINDS)
     if unknown:
-        raise argparse.ArgumentTypeError(f"unknown kind {sorted(unknown)[0]!r}; kinds: {', '.join(KINDS)}")
+        raise argparse.ArgumentTypeError(
+            f"unknown kind {sorted(unknown)[0]!r}; kinds: {', '.join(KINDS)}")
     return kinds
 
 

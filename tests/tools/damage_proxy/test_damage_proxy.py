@@ -250,12 +250,14 @@ class ProgramTest(unittest.TestCase):
         output, _ = proxy.communicate(timeout=5)
         self.assertEqual(proxy.returncode, 0)
         totals = json.loads(re.search(r"damage_proxy: totals (.*)", output).group(1))
-        self.assertEqual((totals["server_datagrams"], totals["damaged"], totals["clients"]), (2, 1, 1))
+        self.assertEqual((totals["server_datagrams"], totals["damaged"], totals["clients"]),
+                         (2, 1, 1))
         with open(log) as text:
             self.assertIn("truncate", text.read())
 
     def test_bad_options_are_refused(self):
-        cases = [["--server-port", "1", "--share", "1.5"], ["--server-port", "1", "--kinds", "fire"],
+        cases = [["--server-port", "1", "--share", "1.5"],
+                 ["--server-port", "1", "--kinds", "fire"],
                  ["--share", "0.1"]]  # no server named
         for args in cases:
             with self.subTest(args=args):

@@ -204,8 +204,8 @@ class TeamEndsTest(unittest.TestCase):
         self.addCleanup(directory.cleanup)
         self.addCleanup(game.stop_all)
         game.ours = ["Quorvex", "Late"]
-        teams = [game.start("Quorvex", ["sleep", "0.4"]), game.start("Rival", ["sh", "-c", "exit 3"]),
-                 game.start("Late", ["sleep", "30"])]
+        teams = [game.start("Quorvex", ["sleep", "0.4"]),
+                 game.start("Rival", ["sh", "-c", "exit 3"]), game.start("Late", ["sleep", "30"])]
         original = match.TEAMS_END_S
         match.TEAMS_END_S = 1.0
         self.addCleanup(setattr, match, "TEAMS_END_S", original)
