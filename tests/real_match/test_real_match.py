@@ -41,6 +41,25 @@ SELF_LOST_RUN = 5
 BALL_ERROR_MEDIAN_TARGET_M = 1.0
 BALL_ERROR_MEDIAN_NOW_M = 1.5
 
+# Damaged traffic: the share of the server's datagrams to our team the proxy damages, and
+# the least it must have damaged (the handshake is spared).
+DAMAGE_SHARE = 0.15
+DAMAGED_SHARE_MIN = 0.10
+# Once the server has gone, junk keeps coming from other ports: each player must still
+# notice the silence and end.
+END_AFTER_SERVER_S = 5.0
+# A damaged player acts in at least this share of the cycles the same number of the undamaged
+# team acts in. The same number on the two sides of one undamaged match differs by up to a
+# third today (0.68 to 1.24 times the other's share in two undamaged matches of 2 x 200
+# cycles; 0.75 to 2.1 with damage), so the bound held is looser.
+DAMAGED_BODY_SHARE_RATIO_TARGET = 0.8
+DAMAGED_BODY_SHARE_RATIO_NOW = 0.6
+# The most play-on cycles in a row without a body command (dead balls left out), measured
+# in eight matches of 2 x 200 cycles with and without damage: field players up to 44, the
+# goalie up to 65. A player that had missed the referee's kick-off call stood idle for 100.
+BODY_GAP_NOW = 60
+GOALIE_BODY_GAP_NOW = 90
+
 
 def play(args, timeout, **popen):
     """Runs ./match.sh with args; its output, status and the report it wrote. A match that
@@ -195,6 +214,80 @@ class AgainstStillTeam(MatchTest):
                 # Where the players put themselves, and where they stood at the kick-off.
                 self.assertEqual(kickoff["moved_outside"]["l"], [], kickoff)
                 self.assertEqual(kickoff["outside"]["l"], 0, kickoff)
+
+
+class DamagedTraffic(MatchTest):
+    """Our team, sanitizer-built when there is such a build, against a second team of ours,
+    through tools/damage_proxy: 15 % of the server's datagrams to our players damaged, junk
+    sprayed at them from other ports; 2 halves of 200 cycles. The seed is random unless
+    QUORVEX_DAMAGE_SEED names one (match.sh's output shows it). When a check fails, the
+    match's directory is kept: damage_proxy.log there holds every damaged datagram."""
+    SEED = os.environ.get("QUORVEX_DAMAGE_SEED")
+    ARGS = (["-l", "200", "--damage", str(DAMAGE_SHARE)] +
+            (["--damage-seed", SEED] if SEED else []))
+    PLAYER = SANITIZED_PLAYER if os.access(SANITIZED_PLAYER, os.X_OK) else None
+    failed = False
+
+    def run(self, result=None):
+        result = result or self.defaultTestResult()
+        before = len(result.failures) + len(result.errors)
+        super().run(result)
+        if len(result.failures) + len(result.errors) > before:
+            type(self).failed = True
+        return result
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.failed:
+            print(f"kept {cls.dir} for its damage_proxy.log", flush=True)
+        else:
+            super().tearDownClass()
+
+    def test_the_match_is_played_through_and_every_player_ends_soon_after_the_server(self):
+        self.assertEqual(self.status, 0, self.output)
+        self.assertEqual(self.report["playmodes"][-1][1], "time_over")
+        server = read(os.path.join(self.dir, "server.out"))
+        for team in ("Quorvex", "Rival"):
+            with self.subTest(team=team):
+                joined = set(re.findall(rf"player \({team} (\d+)\) connected", server))
+                self.assertEqual(len(joined), PLAYERS)
+                # A team's launcher ends with its last player, with status 0 only when every
+                # player ended so.
+                end = self.report["team_ends"][team]
+                self.assertEqual(end["status"], 0, end)
+                self.assertLessEqual(end["after_server_s"], END_AFTER_SERVER_S, end)
+
+    def test_the_proxy_damaged_the_share_asked_for_in_every_way_and_sprayed_junk(self):
+        damage = self.report["damage"]
+        self.assertGreaterEqual(damage["damaged"] / damage["server_datagrams"], DAMAGED_SHARE_MIN,
+                                damage)
+        self.assertTrue(all(damage["kinds"].values()), damage)
+        self.assertGreater(damage["junk"], 0, damage)
+        self.assertEqual(read(os.path.join(self.dir, "damage_proxy.err")), "")
+
+    def test_damage_makes_no_sanitizer_finding_crash_or_fatal_error(self):
+        # What a player finds wrong in a message goes nowhere unless asked for: anything on
+        # standard error is a sanitizer's finding, a crash or a fatal error.
+        for team in ("Quorvex", "Rival"):
+            with self.subTest(team=team):
+                self.assertEqual(read(os.path.join(self.dir, f"{team}.err")), "")
+
+    def test_damaged_players_keep_acting(self):
+        # Undamaged, standing players send no body command in some cycles (field players
+        # 0.67 to 0.90 of them, the goalie about 0.38): each damaged player is held to a share
+        # of what the same number of the undamaged team sent in the same match, to the floor
+        # the undamaged match is held to, and to a longest idle stretch, which is what a
+        # player that lost track of the play shows first.
+        undamaged = {p["unum"]: p for p in self.players("r")}
+        for player in self.players("l"):
+            with self.subTest(unum=player["unum"]):
+                counterpart = undamaged[player["unum"]]["body_share"]
+                floor = GOALIE_BODY_SHARE_NOW if player["goalie"] else BODY_SHARE_NOW
+                self.assertGreaterEqual(player["body_share"],
+                                        max(DAMAGED_BODY_SHARE_RATIO_NOW * counterpart, floor),
+                                        (player, counterpart))
+                gap = GOALIE_BODY_GAP_NOW if player["goalie"] else BODY_GAP_NOW
+                self.assertLessEqual(player["body_gap"], gap, player)
 
 
 class KilledPlayer(unittest.TestCase):

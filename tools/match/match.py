@@ -22,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tools", "match_report"))
+DAMAGE_PROXY = os.path.join(ROOT, "tools", "damage_proxy", "damage_proxy.py")
 
 import match_report  # noqa: E402
 import server_probe  # noqa: E402
@@ -35,6 +36,10 @@ TEAMS_END_S = 15  # players end 2 s after the server falls silent
 STOP_GRACE_S = 3
 BELIEFS = "beliefs.txt"
 SERVER = "server"  # its output goes to server.out and server.err, the teams' to NAME.out, NAME.err
+PROXY = "damage_proxy"  # likewise damage_proxy.out, .err, and .log: every datagram it damaged
+PROXY_START_S = 5
+PROXY_READY = re.compile(r"listening on 127\.0\.0\.1:(\d+) .* seed (\d+)")
+PROXY_TOTALS = re.compile(r"^damage_proxy: totals (.*)$", re.M)
 
 
 class MatchError(Exception):
@@ -69,11 +74,21 @@ def parse_arguments(argv):
                         help="the opponent's name (default Rival, or Still for the still team)")
     parser.add_argument("-o", "--opponent", default="ours", metavar="OPPONENT",
                         help="who plays against us (see below; default ours)")
+    parser.add_argument("--damage", type=float, metavar="SHARE",
+                        help="put a proxy between the server and our team that damages this "
+                        "share (0 to 1) of the server's datagrams to our players and sprays "
+                        "junk at them (tools/damage_proxy); the opponent connects directly")
+    parser.add_argument("--damage-seed", type=int, metavar="N",
+                        help="the damage's seed (default: random; the proxy's output names it)")
     args = parser.parse_args(argv)
     if args.half <= 0 or args.half % CYCLES_PER_SECOND:
         parser.error("the half length must be a positive multiple of 10 cycles")
     if args.port is not None and not 1024 <= args.port <= 65533:
         parser.error("the port must be within 1024..65533")
+    if args.damage is not None and not 0 <= args.damage <= 1:  # nan too
+        parser.error("the damaged share must be within 0..1")
+    if args.damage_seed is not None and args.damage is None:
+        parser.error("--damage-seed needs --damage")
     if args.opponent_name is None:
         args.opponent_name = "Still" if args.opponent == "still" else "Rival"
     # The names go into the players' init messages and into the opponent's command line.
@@ -82,8 +97,9 @@ def parse_arguments(argv):
             parser.error(f"team name {name!r}: 1 to 15 letters, digits, _ and - only")
     if args.team == args.opponent_name:
         parser.error("the two teams need different names")
-    if SERVER in (args.team, args.opponent_name):
-        parser.error(f"the name {SERVER!r} is taken by the server's own files")
+    for taken in (SERVER, PROXY):
+        if taken in (args.team, args.opponent_name):
+            parser.error(f"the name {taken!r} is taken by the {taken}'s own files")
     return args
 
 
@@ -225,6 +241,8 @@ class Match:
         self.out = os.path.abspath(args.dir or os.path.join(
             ROOT, "matches", f"{stamp}-{args.team}-vs-{args.opponent_name}"))
         self.ours = [args.team] + ([args.opponent_name] if args.opponent == "ours" else [])
+        self.team_ends = {}  # per team: its exit status and how long after the server it ended
+        self.damage = None  # the proxy's counts
 
     def path(self, name):
         return os.path.join(self.out, name)
@@ -272,6 +290,42 @@ class Match:
                 return server, port
             time.sleep(0.2)
         raise MatchError(f"the soccer server did not answer on port {port} within {SERVER_START_S} s")
+
+    def start_proxy(self, server_port):
+        """The damaging proxy in front of the server: (its process, the port it listens on)."""
+        command = [sys.executable, DAMAGE_PROXY, "--server-port", str(server_port),
+                   "--share", repr(self.args.damage), "--log", self.path(f"{PROXY}.log")]
+        if self.args.damage_seed is not None:
+            command += ["--seed", str(self.args.damage_seed)]
+        proxy = self.start(PROXY, command)
+        deadline = time.monotonic() + PROXY_START_S
+        while time.monotonic() < deadline:
+            with open(proxy.out_path, errors="replace") as out:
+                ready = PROXY_READY.search(out.read())
+            if ready:
+                say(f"{self.args.team} plays through a proxy on port {ready.group(1)} that damages "
+                    f"{self.args.damage:g} of the server's datagrams to it, seed {ready.group(2)}")
+                return proxy, int(ready.group(1))
+            if proxy.status() is not None:
+                break
+            time.sleep(0.1)
+        raise MatchError(f"the damage proxy did not start (see {proxy.err_path})")
+
+    def stop_proxy(self, proxy):
+        """Stopped once our players have ended: till then it sprays junk at them."""
+        if proxy.status() is not None:
+            self.problems.append(f"the damage proxy ended early with status {proxy.status()} "
+                                 f"(see {proxy.err_path})")
+        proxy.stop_and_wait()
+        with open(proxy.out_path, errors="replace") as out:
+            text = out.read()
+        totals = PROXY_TOTALS.search(text)
+        if not totals:
+            self.problems.append(f"the damage proxy gave no counts (see {proxy.out_path})")
+            return
+        self.damage = json.loads(totals.group(1))
+        for line in text[:totals.start()].splitlines()[1:]:
+            print(line, flush=True)
 
     def start_team(self, name, port):
         env = dict(os.environ, QUORVEX_RUN_DIR=self.path("run"))
@@ -358,26 +412,41 @@ class Match:
                 if goal or game.cycle // tenth != last_printed:
                     last_printed = game.cycle // tenth
                     print(game.status_line(), flush=True)
-            time.sleep(0.25)
+            try:
+                server.popen.wait(0.25)  # the end, to the moment
+            except subprocess.TimeoutExpired:
+                pass
+        server_end = time.monotonic()
         game.poll()
         self.clear_status()
         print(game.status_line(), flush=True)
         if server.status() != 0 or game.mode != "time_over":
             self.problems.append(f"the soccer server ended with status {server.status()} at cycle "
                                  f"{game.cycle} in {game.mode} (see {server.out_path})")
-        # The players end by themselves once the server is silent.
-        deadline = time.monotonic() + TEAMS_END_S
-        for process in teams:
-            try:
-                process.popen.wait(max(deadline - time.monotonic(), 0.1))
-            except subprocess.TimeoutExpired:
-                if process.name in self.ours:
-                    self.problems.append(f"{process.name} had not ended {TEAMS_END_S} s after the server")
-                process.stop_and_wait()
+        self.wait_for_teams(teams, server_end)
         self.show_new_errors()
         for process in teams:
             if process.name in self.ours and process.status() != 0:
                 self.problems += self.failed_players(process)
+
+    def wait_for_teams(self, teams, server_end):
+        """The players end by themselves once the server is silent; a team's launcher ends
+        with its last player, so its end is when the last of them ended."""
+        deadline = server_end + TEAMS_END_S
+        waiting = list(teams)
+        while waiting and time.monotonic() < deadline:
+            for process in [p for p in waiting if p.status() is not None]:
+                waiting.remove(process)
+                after = time.monotonic() - server_end
+                self.team_ends[process.name] = {"status": process.status(),
+                                                "after_server_s": round(after, 2)}
+                say(f"{process.name} ended {after:.1f} s after the server, "
+                    f"with status {process.status()}")
+            time.sleep(0.05)
+        for process in waiting:
+            if process.name in self.ours:
+                self.problems.append(f"{process.name} had not ended {TEAMS_END_S} s after the server")
+            process.stop_and_wait()
 
     def failed_players(self, team):
         """The launcher names each player that failed; without its word, the team failed."""
@@ -393,6 +462,9 @@ class Match:
             return
         report = match_report.build_report(rcg, rcl if os.path.exists(rcl) else None,
                                            [self.path("run")])
+        report["team_ends"] = self.team_ends
+        if self.damage is not None:
+            report["damage"] = self.damage
         text = match_report.format_text(report)
         with open(self.path("report.txt"), "w") as out:
             out.write(text)
@@ -410,6 +482,9 @@ class Match:
             rows.append((f"{name}.out", f"{name}'s standard output"))
             rows.append((f"{name}.err", f"{name}'s standard error"))
         rows.append((f"run/TEAM/N/{BELIEFS}", "what each of our players believed, decision by decision"))
+        if self.args.damage is not None:
+            rows.append((f"{PROXY}.out", "what the damage proxy printed: its seed and counts"))
+            rows.append((f"{PROXY}.log", "every datagram it damaged, as received and as sent"))
         print(f"\nFiles in {self.out}:")
         for name, what in rows:
             print(f"  {name:<22s} {what}")
@@ -419,7 +494,8 @@ class Match:
         self.build()
         program = self.get_server()
         server, port = self.start_server(program)
-        team = self.start_team(self.args.team, port)
+        proxy, team_port = (None, port) if self.args.damage is None else self.start_proxy(port)
+        team = self.start_team(self.args.team, team_port)
         self.wait_for_team(self.args.team, team, server, everyone=True)
         say(f"{self.args.team} is in; starting {self.args.opponent_name}")
         opponent = self.start_opponent(port)
@@ -429,6 +505,8 @@ class Match:
         say(f"{self.args.opponent_name} is in with {count} players; "
             f"two halves of {self.args.half} cycles")
         self.follow(server, [team, opponent])
+        if proxy:
+            self.stop_proxy(proxy)
         self.report()
         self.files()
 

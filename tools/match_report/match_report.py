@@ -293,7 +293,7 @@ def parse_referee_call(msg):
 
 class _Player:
     __slots__ = ('present', 'ptype', 'goalie', 'min_stamina', 'outside', 'play_on',
-                 'body_play_on', 'kick', 'catch', 'tackle', 'say', 'kicks', 'catches',
+                 'body_play_on', 'body_run', 'body_gap', 'kick', 'catch', 'tackle', 'say', 'kicks', 'catches',
                  'tackles', 'touches', 'passes', 'intercepted', 'interceptions', 'shots',
                  'powers', 'state')
 
@@ -305,6 +305,9 @@ class _Player:
         self.outside = 0
         self.play_on = 0
         self.body_play_on = 0
+        # Play-on cycles without a body command in a row, dead-ball cycles left out: a
+        # player idle through a set piece stays idle.
+        self.body_run = self.body_gap = 0
         self.kick = self.catch = self.tackle = self.say = None
         self.kicks = self.catches = self.tackles = 0
         self.touches = self.passes = self.intercepted = self.interceptions = 0
@@ -534,6 +537,10 @@ class _Game:
                     if pc is not None and cycle < len(pc.body_cycles) \
                             and pc.body_cycles[cycle]:
                         p.body_play_on += 1
+                        p.body_run = 0
+                    else:
+                        p.body_run += 1
+                        p.body_gap = max(p.body_gap, p.body_run)
                 if truth is not None:
                     base = 2 + 3 * slot
                     truth[base], truth[base + 1], truth[base + 2] = x, y, body
@@ -955,7 +962,7 @@ def _player_entry(unum, p, pc, cards, side):
         'outside_cycles': p.outside,
         'min_stamina': p.min_stamina,
         'cards': [c['card'] for c in cards if c['side'] == side and c['unum'] == unum],
-        'commands': None, 'body_cycles': None, 'body_share': None,
+        'commands': None, 'body_cycles': None, 'body_share': None, 'body_gap': None,
         'double_body_cycles': None, 'stopped_clock_commands': None,
         'kick_commands': None, 'says': None,
     }
@@ -967,6 +974,7 @@ def _player_entry(unum, p, pc, cards, side):
             'commands': dict(sorted(pc.by_name.items())),
             'body_cycles': p.body_play_on,
             'body_share': _r(p.body_play_on / p.play_on if p.play_on else None, 4),
+            'body_gap': p.body_gap,
             'double_body_cycles': pc.double_body,
             'stopped_clock_commands': pc.stopped,
             'kick_commands': pc.kick_commands,
@@ -1057,6 +1065,7 @@ def format_text(report):
                 '%d%s' % (e['unum'], 'g' if e['goalie'] else ''),
                 _fmt(e['type']),
                 _fmt(None if e['body_share'] is None else 100 * e['body_share'], '.1f'),
+                _fmt(e['body_gap']),
                 _fmt(e['double_body_cycles']),
                 _fmt(e['stopped_clock_commands']),
                 '%d/%s' % (e['kicks'], _fmt(e['kick_commands'])),
@@ -1068,17 +1077,18 @@ def format_text(report):
                 ' '.join(e['cards']) or '',
             ])
         if rows:
-            out.extend(_table(['#', 'type', 'body%', 'dbl', 'stopped', 'kicks', 'power',
+            out.extend(_table(['#', 'type', 'body%', 'gap', 'dbl', 'stopped', 'kicks', 'power',
                                'touch', 'pass', 'lost', 'shot', 'says', 'out', 'stamina',
                                'cards'], rows))
         else:
             out.append('  no players')
-    out.append('body%: play-on cycles with a body command; dbl: stamps with 2+ body commands; '
-               'stopped:')
-    out.append('  commands while the clock stood; kicks, says: carried out/received; power: '
-               'min/mean/max')
-    out.append('  of the kicks carried out; lost: kicks whose next touch was an opponent\'s; '
-               'out: cycles off the pitch')
+    out.append('body%: play-on cycles with a body command; gap: the most play-on cycles in a row '
+               'without one;')
+    out.append('  dbl: stamps with 2+ body commands; stopped: commands while the clock stood; '
+               'kicks, says:')
+    out.append('  carried out/received; power: min/mean/max of the kicks carried out; lost: kicks '
+               'whose next')
+    out.append('  touch was an opponent\'s; out: cycles off the pitch')
 
     out.append('')
     tp = report['team_play']

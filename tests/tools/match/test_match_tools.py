@@ -1,13 +1,18 @@
 """The match runner's own pieces that need no soccer server: the check for a server, the
-reading of a game log as it grows, and the refusal of bad options."""
+reading of a game log as it grows, the refusal of bad options, the damage proxy's start and
+stop, and the timing of the teams' ends."""
 
 import contextlib
 import io
+import json
 import os
+import signal
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
@@ -115,6 +120,11 @@ class ArgumentsTest(unittest.TestCase):
             ["-T", "x;rm"],  # names reach the opponent's command line
             ["-t", "Same", "-T", "Same"],
             ["-T", "server"],  # its files would be the server's
+            ["-t", "damage_proxy"],
+            ["--damage", "1.5"],
+            ["--damage", "-0.1"],
+            ["--damage", "nan"],
+            ["--damage-seed", "3"],  # no damage to seed
         ]
         for args in cases:
             with self.subTest(args=args), contextlib.redirect_stderr(io.StringIO()):
@@ -127,12 +137,86 @@ class ArgumentsTest(unittest.TestCase):
         self.assertEqual((args.half, args.team, args.opponent, args.opponent_name),
                          (3000, "Quorvex", "ours", "Rival"))
         self.assertEqual(match.parse_arguments(["-o", "still"]).opponent_name, "Still")
+        self.assertIsNone(args.damage)
 
     def test_free_ports_are_three_in_a_row(self):
         first = match.free_ports()
         for port in range(first, first + 3):
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
                 sock.bind(("127.0.0.1", port))
+
+
+def quiet_match(argv):
+    """A Match writing into a fresh directory."""
+    directory = tempfile.TemporaryDirectory()
+    return match.Match(match.parse_arguments(argv + ["-d", directory.name])), directory
+
+
+class DamageProxyTest(unittest.TestCase):
+    def setUp(self):
+        self.server = FakeServer(None)
+        self.addCleanup(self.server.close)
+        self.game, directory = quiet_match(["--damage", "0.25", "--damage-seed", "9"])
+        self.addCleanup(directory.cleanup)
+        self.addCleanup(self.game.stop_all)
+
+    def start(self):
+        with contextlib.redirect_stdout(io.StringIO()) as said:
+            proxy, port = self.game.start_proxy(self.server.port)
+        self.assertIn(f"on port {port} that damages 0.25 of the server's datagrams to it, seed 9",
+                      said.getvalue())
+        return proxy, port
+
+    def test_our_players_reach_the_server_through_it_and_its_counts_are_kept(self):
+        proxy, port = self.start()
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as player:
+            player.sendto(b"(init Quorvex)\0", ("127.0.0.1", port))
+            deadline = time.monotonic() + 2
+            while not self.server.received and time.monotonic() < deadline:
+                time.sleep(0.02)
+        self.assertEqual(self.server.received, [b"(init Quorvex)\0"])
+        with contextlib.redirect_stdout(io.StringIO()) as said:
+            self.game.stop_proxy(proxy)
+        self.assertEqual(self.game.problems, [])
+        self.assertEqual((self.game.damage["clients"], self.game.damage["damaged"]), (1, 0))
+        self.assertIn("0 datagrams from the server to 1 clients", said.getvalue())
+        # Its log of damaged datagrams is among the match's files.
+        self.assertTrue(os.path.exists(self.game.path("damage_proxy.log")))
+
+    def test_a_proxy_that_died_is_a_problem(self):
+        proxy, _ = self.start()
+        proxy.stop(signal.SIGKILL)
+        proxy.popen.wait(5)
+        self.game.stop_proxy(proxy)
+        self.assertEqual(len(self.game.problems), 2, self.game.problems)
+        self.assertIn("ended early with status -9", self.game.problems[0])
+        self.assertIn("gave no counts", self.game.problems[1])
+
+    def test_stopping_everything_stops_it(self):
+        proxy, _ = self.start()
+        self.game.stop_all()
+        self.assertIsNotNone(proxy.status())
+
+
+class TeamEndsTest(unittest.TestCase):
+    def test_each_teams_end_is_timed_from_the_servers_and_a_late_one_is_stopped(self):
+        game, directory = quiet_match([])
+        self.addCleanup(directory.cleanup)
+        self.addCleanup(game.stop_all)
+        game.ours = ["Quorvex", "Late"]
+        teams = [game.start("Quorvex", ["sleep", "0.4"]),
+                 game.start("Rival", ["sh", "-c", "exit 3"]), game.start("Late", ["sleep", "30"])]
+        original = match.TEAMS_END_S
+        match.TEAMS_END_S = 1.0
+        self.addCleanup(setattr, match, "TEAMS_END_S", original)
+        with contextlib.redirect_stdout(io.StringIO()):
+            game.wait_for_teams(teams, time.monotonic())
+        self.assertEqual(game.team_ends["Quorvex"]["status"], 0)
+        self.assertTrue(0.3 <= game.team_ends["Quorvex"]["after_server_s"] <= 0.9, game.team_ends)
+        self.assertEqual(game.team_ends["Rival"]["status"], 3)
+        self.assertNotIn("Late", game.team_ends)
+        self.assertEqual(game.problems, ["Late had not ended 1.0 s after the server"])
+        self.assertIsNotNone(teams[2].status())
 
 
 if __name__ == "__main__":

@@ -96,8 +96,10 @@ class SmallGameTest(unittest.TestCase):
 
     def test_player_figures(self):
         cases = [
-            ('l', 1, dict(body_cycles=1, body_share=round(1 / 22, 4), kicks=1, catches=1,
-                          touches=2, passes=1, interceptions=1, intercepted=0, shots=0,
+            # Alpha 1 acts in play only at 12: the 11 play-on cycles after it run on across
+            # the dead balls between them.
+            ('l', 1, dict(body_cycles=1, body_share=round(1 / 22, 4), body_gap=11, kicks=1,
+                          catches=1, touches=2, passes=1, interceptions=1, intercepted=0, shots=0,
                           kick_commands=1, kick_power={'min': 100.0, 'mean': 100.0,
                                                        'max': 100.0, 'known': 1},
                           stopped_clock_commands=1, double_body_cycles=0,
@@ -115,8 +117,8 @@ class SmallGameTest(unittest.TestCase):
                                       'known': 2},
                           says=3, says_accepted=2, outside_cycles=1,
                           stopped_clock_commands=2, double_body_cycles=0)),
-            ('r', 1, dict(body_cycles=0, body_share=0.0, kicks=1, touches=1, intercepted=1,
-                          outside_cycles=0, min_stamina=8000.0)),
+            ('r', 1, dict(body_cycles=0, body_share=0.0, body_gap=22, kicks=1, touches=1,
+                          intercepted=1, outside_cycles=0, min_stamina=8000.0)),
             ('r', 2, dict(body_cycles=3, kicks=2, tackles=0, touches=2, interceptions=1,
                           intercepted=1, shots=1, kick_commands=3,
                           kick_power={'min': 50.0, 'mean': 70.0, 'max': 90.0, 'known': 2},
@@ -198,7 +200,7 @@ class WithoutCommandLogTest(unittest.TestCase):
                 self.assertEqual(r['team_play']['r']['intercepted'], 2)
                 e = player(r, 'l', 2)
                 self.assertEqual(e['kicks'], 3)
-                for key in ('body_share', 'commands', 'double_body_cycles',
+                for key in ('body_share', 'body_gap', 'commands', 'double_body_cycles',
                             'stopped_clock_commands', 'kick_commands', 'says',
                             'kick_power'):
                     self.assertIsNone(e[key], key)
