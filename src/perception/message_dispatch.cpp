@@ -137,6 +137,7 @@ void BasePlayer::Parse(char *msg) {
     case Sense_Msg:
       if (!PlausibleCycle(cycle)) return;
       update_time(cycle);
+      CatchUpWithRunningClock();
       Parse_Sense(CurrentTime, rest);
       LastSenseTime = CurrentTime;
       std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_sense(); });

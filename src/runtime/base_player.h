@@ -195,6 +195,10 @@ class BasePlayer : public BaseClient {
   // Whether a body sense's cycle can be the server's: a leap far ahead of the clock is taken
   // for damage, unless the next body sense goes on from it.
   bool PlausibleCycle(int t);
+  // The server's clock stands still before kick-off: a body sense of a later cycle means the
+  // game is under way, and the referee's call that said so was lost.
+  // Called with the clock just moved by a body sense.
+  void CatchUpWithRunningClock();
   void sanitize_time(Time &time) const;
   void reset_stamina();
   void ClearSeenInfo();

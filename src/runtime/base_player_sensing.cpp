@@ -32,6 +32,14 @@ bool BasePlayer::PlausibleCycle(int t) {
   return false;
 }
 
+void BasePlayer::CatchUpWithRunningClock() {
+  if (PlayMode != PM_Before_Kick_Off || !LastSenseTime || CurrentTime.t <= LastTime.t) return;
+  // Play on is the likeliest mode by now, and the one in which the player acts.
+  my_error("The clock runs at cycle %d before the kick-off: a referee's call was lost",
+           CurrentTime.t);
+  SetPlayMode(PM_Play_On);
+}
+
 Time BasePlayer::update_time(int t) {
   LastTime = CurrentTime;
   if (t > CurrentTime.t) {

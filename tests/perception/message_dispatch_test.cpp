@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -352,6 +353,44 @@ TEST(DispatchFirstSense, AGameUnderWaySetsTheClockAtOnce) {
   player.ReadInitReply("(init l 2 play_on)");
   player.Parse(ExactText("(sense_body 3000 (view_mode high normal))").data());
   EXPECT_EQ(player.CurrentTime, Time(3000, 0));
+}
+
+// Before the kick-off the server's clock stands still. A body sense of the next cycle without
+// the referee's call (lost to damage) means the game is under way: the player plays on
+// rather than stand for the rest of the half.
+TEST(DispatchKickOff, AClockRunningBeforeTheKickOffMeansTheCallWasLost) {
+  const struct {
+    const char *heard;
+    Pmode mode;
+    bool reported;
+  } cases[] = {
+      {"(hear 0 referee kick_off_l)", PM_My_Kick_Off, false},
+      {"(hear 0 reFeree kick_off_ly", PM_Play_On, true},
+      {"", PM_Play_On, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.heard);
+    TestPlayer player;
+    player.Join("(init l 10 before_kick_off)");
+    player.SenseAndTick(0, 10);
+    const std::string sense = "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0))";
+    player.Parse(ExactText(sense).data());
+    ASSERT_EQ(player.PlayMode, PM_Before_Kick_Off);
+    ErrorCapture errors;
+    player.Parse(ExactText(c.heard).data());
+    player.Parse(ExactText(sense).data());
+    EXPECT_EQ(player.PlayMode, c.reported ? PM_Before_Kick_Off : c.mode) << "the clock stands";
+    player.Parse(
+        ExactText("(sense_body 1 (view_mode high normal) (stamina 8000 1) (speed 0 0))").data());
+    EXPECT_EQ(player.PlayMode, c.mode);
+    EXPECT_EQ(std::count_if(errors.reports().begin(), errors.reports().end(),
+                            [](const std::string &r) {
+                              return r.find("call was lost") != std::string::npos;
+                            }),
+              c.reported ? 1 : 0)
+        << ::testing::PrintToString(errors.reports());
+    if (c.reported) EXPECT_EQ(player.CurrentTime, Time(1, 0)) << "in step with the server";
+  }
 }
 
 // A damaged score message: the number saturates, and the goals after it count no further.
