@@ -70,4 +70,3 @@ const option_t kRows[] = {
 }  // namespace
 
 void CP_Option::CreateOptionTable() { CopyRows(kRows, std::size(kRows), "CP_Option"); }
-

@@ -53,6 +53,8 @@ void HetroPlayer::Init() {
 }
 
 void CreateHetroPlayers(int count) {
+  // The server sends its count of types as a 16-bit number: a larger one is damage.
+  if (count > kMostPlayerTypes) fatal_error("Can't create a table of %d player types !", count);
   delete[] HP;
   // The player always computes with record 0, so the table is never empty.
   const int size = std::max(count, 1);

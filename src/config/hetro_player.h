@@ -34,7 +34,11 @@ constexpr int kUnknownPlayerType = -1;
 // kUnknownPlayerType, and the current server parameters before the table exists.
 const HetroPlayer &PlayerTypeRecord(int id);
 
-// (Re)creates HP with at least one record, each from the current server parameters.
+// The most player types a server can announce.
+constexpr int kMostPlayerTypes = 32767;
+
+// (Re)creates HP with at least one record, each from the current server parameters; more
+// types than a server can announce end the program.
 void CreateHetroPlayers(int count);
 
 // One player_type message: stored into HP during the first handshake, compared with

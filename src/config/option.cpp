@@ -186,6 +186,17 @@ int apply_argument(const char *argument, const char *next) {
   }
 }
 
+// The player's clock ticks interrupts_per_cycle times a cycle, each tick a whole number of
+// milliseconds; values it cannot tick with end the player before it starts.
+void check_clock_options() {
+  if (CP_interrupts_per_cycle < 1 || CP_interrupts_per_cycle > SP_simulator_step)
+    fatal_error("interrupts_per_cycle must lie in 1..%d (simulator_step)", SP_simulator_step);
+  const int longest_step =
+      std::max({SP_simulator_step, SP_sense_body_step, SP_send_vi_step, SP_send_step});
+  if (SP_slow_down_factor < 1 || SP_slow_down_factor > INT_MAX / std::max(longest_step, 1))
+    fatal_error("slow_down_factor must lie in 1..%d", INT_MAX / std::max(longest_step, 1));
+}
+
 }  // namespace
 
 void BaseOption::GetOptions(int argc, const char *const *argv) {
@@ -204,6 +215,7 @@ void BaseOption::GetOptions(int argc, const char *const *argv) {
   }
 
   RemoveAllOptionTables();
+  check_clock_options();
   ApplySlowDownFactor();
 }
 

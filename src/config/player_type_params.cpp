@@ -60,4 +60,3 @@ const option_t kRows[] = {
 }  // namespace
 
 void PP_Option::CreateOptionTable() { CopyRows(kRows, std::size(kRows), "PP_Option"); }
-

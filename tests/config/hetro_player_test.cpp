@@ -149,7 +149,7 @@ TEST_F(HetroPlayers, CreateMakesAtLeastOneRecordFromTheCurrentParameters) {
   const struct {
     int count;
     int records;
-  } cases[] = {{18, 18}, {7, 7}, {1, 1}, {0, 1}, {-3, 1}};
+  } cases[] = {{18, 18}, {7, 7}, {1, 1}, {0, 1}, {-3, 1}, {kMostPlayerTypes, kMostPlayerTypes}};
   for (const auto &c : cases) {
     if (HP) Scramble(HP[0]);  // re-creating must replace the old table, not keep it
     CreateHetroPlayers(c.count);
@@ -223,6 +223,15 @@ using HetroPlayersDeathTest = HetroPlayers;
 
 constexpr char kSyntaxError[] = "Parse_PlayerType -> syntax error !";
 constexpr char kDifferent[] = "P&C -> roznice !";
+
+// A damaged player_param could ask for billions of records.
+TEST_F(HetroPlayersDeathTest, MoreTypesThanAServerCanAnnounceEndTheProgram) {
+  for (const int count : {kMostPlayerTypes + 1, 2000000000}) {
+    EXPECT_EXIT(
+        CreateHetroPlayers(count), ExitedWithCode(1),
+        StrEq(FatalOutput("Can't create a table of " + std::to_string(count) + " player types !")));
+  }
+}
 
 TEST_F(HetroPlayersDeathTest, FaultsAndDifferencesEndTheProgram) {
   const std::vector<std::string> types = recorded_messages("(player_type ");

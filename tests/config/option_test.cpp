@@ -39,24 +39,22 @@ TEST_F(CommandLine, OnOffTakesOnlyAWordThatIsNotAnOption) {
     std::initializer_list<std::string> arguments;
     int goalie;
   } cases[] = {
-      {{"-goalie"}, 1},
-      {{"-goalie", "on"}, 1},
-      {{"-goalie", "-version", "8"}, 1},
-      {{"-goalie", "off"}, 0},
-      {{"-goalie", "yes"}, 0},
-      {{"-goalie", "1"}, 0},
+      {{"-goalie"}, 1},        {{"-goalie", "on"}, 1},  {{"-goalie", "-version", "8"}, 1},
+      {{"-goalie", "off"}, 0}, {{"-goalie", "yes"}, 0}, {{"-goalie", "1"}, 0},
   };
   for (const auto &c : cases) {
     CP_goalie = 7;
     get_options(c.arguments);
-    EXPECT_EQ(CP_goalie, c.goalie) << *c.arguments.begin() << " ... (" << c.arguments.size() << " words)";
+    EXPECT_EQ(CP_goalie, c.goalie)
+        << *c.arguments.begin() << " ... (" << c.arguments.size() << " words)";
   }
   EXPECT_FLOAT_EQ(CP_version, 8.0f);  // "-goalie -version 8" left -version to be read
 }
 
 TEST_F(CommandLine, SetsEachKindOfValue) {
-  get_options({"-port", "6010", "-ball_decay", "0.5", "-host", "10.0.0.1", "-use_new_position_based_vel",
-               "-player_decay_delta_max", "0.123456789", "-synch_mode"});
+  get_options({"-port", "6010", "-ball_decay", "0.5", "-host", "10.0.0.1",
+               "-use_new_position_based_vel", "-player_decay_delta_max", "0.123456789",
+               "-synch_mode"});
   EXPECT_EQ(SP_port, 6010);
   EXPECT_FLOAT_EQ(SP_ball_decay, 0.5f);
   EXPECT_STREQ(CP_host, "10.0.0.1");
@@ -95,6 +93,12 @@ TEST_F(CommandLine, StepParametersAreScaledBySlowDownFactor) {
   EXPECT_EQ(SP_send_step, 300);
 }
 
+TEST_F(CommandLine, ClockOptionsAtTheirLimitsAreTaken) {
+  get_options({"-interrupts_per_cycle", "100", "-slow_down_factor", "14316557"});
+  EXPECT_EQ(CP_interrupts_per_cycle, 100);
+  EXPECT_EQ(SP_send_step, 150 * 14316557);
+}
+
 TEST_F(CommandLine, TextFormSplitsAtWhiteSpace) {
   BaseOption::GetOptions("-port 6010\t-goalie\n -team_name  Rival ");
   EXPECT_EQ(SP_port, 6010);
@@ -104,7 +108,8 @@ TEST_F(CommandLine, TextFormSplitsAtWhiteSpace) {
 
 TEST_F(CommandLine, WorkingRowsExistOnlyDuringAParse) {
   get_options({"-port", "6010"});
-  for (BaseOption *table = BaseOption::First; table; table = table->Next) EXPECT_EQ(table->OptionTabl, nullptr);
+  for (BaseOption *table = BaseOption::First; table; table = table->Next)
+    EXPECT_EQ(table->OptionTabl, nullptr);
 }
 
 // A key in two tables belongs to the first: a table appended after the client table
@@ -147,10 +152,19 @@ TEST_F(CommandLineDeathTest, BadArgumentsEndTheProgram) {
       {{"-port"}, "Missing value for option : -port"},
       {{"-goalie", "-team_name"}, "Missing value for option : -team_name"},
       {{"-file"}, "Can't open config file \"\""},
-      {{"-file", "/nonexistent/quorvex.conf"}, "Can't open config file \"/nonexistent/quorvex.conf\""},
+      {{"-file", "/nonexistent/quorvex.conf"},
+       "Can't open config file \"/nonexistent/quorvex.conf\""},
+      // The clock: a tick per interrupt, of a millisecond at least, in a step an int holds.
+      {{"-interrupts_per_cycle", "0"}, "interrupts_per_cycle must lie in 1..100 (simulator_step)"},
+      {{"-interrupts_per_cycle", "101"},
+       "interrupts_per_cycle must lie in 1..100 (simulator_step)"},
+      {{"-simulator_step", "5"}, "interrupts_per_cycle must lie in 1..5 (simulator_step)"},
+      {{"-slow_down_factor", "0"}, "slow_down_factor must lie in 1..14316557"},
+      {{"-slow_down_factor", "14316558"}, "slow_down_factor must lie in 1..14316557"},
   };
   for (const auto &c : cases) {
-    EXPECT_EXIT(get_options(c.arguments), ExitedWithCode(1), StrEq(FatalOutput(c.message))) << c.message;
+    EXPECT_EXIT(get_options(c.arguments), ExitedWithCode(1), StrEq(FatalOutput(c.message)))
+        << c.message;
   }
 }
 
@@ -185,7 +199,11 @@ TEST_F(ConfigFile, OnOffIsOnOnlyForTheWordOn) {
   const struct {
     const char *line;
     int goalie;
-  } cases[] = {{"goalie\n", 1}, {"goalie on\n", 1}, {"goalie 1\n", 0}, {"goalie off\n", 0}, {"goalie on\r\n", 1}};
+  } cases[] = {{"goalie\n", 1},
+               {"goalie on\n", 1},
+               {"goalie 1\n", 0},
+               {"goalie off\n", 0},
+               {"goalie on\r\n", 1}};
   for (const auto &c : cases) {
     CP_goalie = 7;
     get_options({"-file", write_file("goalie.conf", c.line)});
@@ -231,8 +249,10 @@ TEST_F(ConfigFileDeathTest, BadLinesEndTheProgram) {
   for (const auto &c : cases) {
     const std::string path = write_file(c.name, c.contents);
     std::string message = c.message;
-    if (const std::size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, path);
-    EXPECT_EXIT(get_options({"-file", path}), ExitedWithCode(1), StrEq(FatalOutput(message))) << c.name;
+    if (const std::size_t at = message.find("%s"); at != std::string::npos)
+      message.replace(at, 2, path);
+    EXPECT_EXIT(get_options({"-file", path}), ExitedWithCode(1), StrEq(FatalOutput(message)))
+        << c.name;
   }
 }
 
