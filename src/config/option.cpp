@@ -137,15 +137,18 @@ void apply_config_line(char *line, const char *file, int number) {
 void read_config_file(const char *file) {
   std::FILE *const in = file ? std::fopen(file, "r") : nullptr;
   if (!in) fatal_error("Can't open config file \"%s\"", file ? file : "");
-  // Lines longer than the buffer come in pieces, each handled as a line of its own.
-  char line[100];
+  // Lines longer than the buffer come in pieces, each handled as a line of its own. The file
+  // is read whole and closed before a line can end the program.
+  char piece[100];
+  std::vector<std::string> lines;
+  while (std::fgets(piece, sizeof piece, in)) lines.emplace_back(piece);
+  std::fclose(in);
   int number = 0;
-  while (std::fgets(line, sizeof line, in)) {
+  for (std::string &line : lines) {
     ++number;
     if (line[0] == '#' || line[0] == '\n') continue;
-    apply_config_line(line, file, number);
+    apply_config_line(line.data(), file, number);
   }
-  std::fclose(in);
 }
 
 bool is_file_flag(const char *argument) { return std::strcmp(argument, "-file") == 0; }

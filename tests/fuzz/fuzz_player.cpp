@@ -65,7 +65,6 @@ void check_command(const std::string &command) {
 }  // namespace
 
 FuzzPlayer::FuzzPlayer(const char *init_reply) {
-  if (InitSocketConnection("127.0.0.1", command_sink().port()) != 0) Fault("no player socket", "");
   if (!ReadInitReply(init_reply)) return;
   // The behaviour reads the formations from the working directory, as the launcher runs it.
   char here[PATH_MAX];
@@ -76,10 +75,14 @@ FuzzPlayer::FuzzPlayer(const char *init_reply) {
   if (chdir(here) != 0) Fault("cannot go back to", here);
   reset_stamina();
   InitializeField();
+  // Last: a fatal error above leaves no socket open.
+  if (InitSocketConnection("127.0.0.1", command_sink().port()) != 0) Fault("no player socket", "");
   joined_ = true;
 }
 
-FuzzPlayer::~FuzzPlayer() { CloseSocketConnection(); }
+FuzzPlayer::~FuzzPlayer() {
+  if (joined_) CloseSocketConnection();
+}
 
 void FuzzPlayer::Receive(std::string_view datagram) {
   ExactText text{std::string(datagram)};
