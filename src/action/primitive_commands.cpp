@@ -42,6 +42,15 @@ bool keeps_ball_distance(Pmode mode) {
          mode == PM_Their_Free_Kick || mode == PM_Their_Offside_Kick;
 }
 
+// A number that is not finite must never reach the server: a model damaged past its guards
+// could hand one down. The command is refused, reported, and the record left as it was.
+template <typename... Numbers>
+bool refused(const char *command, Numbers... numbers) {
+  if ((std::isfinite(numbers) && ...)) return false;
+  my_error("A %s with a number that is not finite: not sent", command);
+  return true;
+}
+
 void write_neck_text(Command &cmd) {
   std::snprintf(cmd.turn_neck_command, sizeof cmd.turn_neck_command, "(turn_neck %.2f)",
                 cmd.turn_neck_angle);
@@ -55,6 +64,7 @@ CMDType BaseBehaviour::Do_Turn(AngleDeg ang) {
       MyVelConf() ? 1 + MySpeed() * static_cast<float>(MyType().inertia_moment) : 1;
   const float moment =
       std::clamp(GetNormalizeAngleDegHalfOpen(ang) * inertia, SP_min_moment, SP_max_moment);
+  if (refused("turn", moment)) return CMD_none;
   if (std::fabs(moment) < kMinTurnMoment) {
     cmd.action_type = CMD_none;
     return CMD_none;
@@ -88,6 +98,7 @@ CMDType BaseBehaviour::Do_Dash(float power) {
   if (power < SP_min_power) my_error("Can't dash that 'slow': %.1f", power);
 
   VerifyDash(&power);
+  if (refused("dash", power)) return CMD_none;
 
   Command &cmd = *BehaveAction;
   if (std::fabs(power) < kMinDashPower) {
@@ -162,11 +173,13 @@ CMDType BaseBehaviour::Do_Kick(float power, AngleDeg dir) {
   if (power > SP_max_power) my_error("Can't kick that hard");
   if (power < 0) my_error("Can't kick < 0");
   if (PlayMode() == PM_Before_Kick_Off) return CMD_none;
+  const AngleDeg angle = GetNormalizeAngleDegHalfOpen(dir);
+  if (refused("kick", power, angle)) return CMD_none;
 
   Command &cmd = *BehaveAction;
   cmd.action_type = CMD_kick;
   cmd.action_power = power;
-  cmd.action_angle = GetNormalizeAngleDegHalfOpen(dir);
+  cmd.action_angle = angle;
   cmd.action_time = CurrentTime();
   std::snprintf(cmd.action_command, sizeof cmd.action_command, "(kick %.2f %.2f)", power,
                 cmd.action_angle);
@@ -177,11 +190,13 @@ CMDType BaseBehaviour::Do_Catch(AngleDeg dir) {
   if (!BallCatchable()) my_error("Can't catch a ball that's too far away");
   if (!CP_goalie) my_error("Only goalies can catch");
   if (PlayMode() == PM_Before_Kick_Off) return CMD_none;
+  const AngleDeg angle = GetNormalizeAngleDegHalfOpen(dir);
+  if (refused("catch", angle)) return CMD_none;
 
   Command &cmd = *BehaveAction;
   cmd.action_type = CMD_catch;
   cmd.action_power = 0;
-  cmd.action_angle = GetNormalizeAngleDegHalfOpen(dir);
+  cmd.action_angle = angle;
   cmd.action_time = CurrentTime();
   std::snprintf(cmd.action_command, sizeof cmd.action_command, "(catch %.2f)", cmd.action_angle);
   return CMD_catch;
@@ -199,6 +214,7 @@ CMDType BaseBehaviour::Do_Move(float x, float y) {
   if (mode == PM_My_Goalie_Free_Kick && !player().OwnPenaltyArea.IsWithin(Vector(x, y))) {
     my_error("Must move to a place within penalty area");
   }
+  if (refused("move", x, y)) return CMD_none;
 
   // The server has the last word on a move, so it is sent even after a report.
   Command &cmd = *BehaveAction;
@@ -232,6 +248,7 @@ CMDType BaseBehaviour::Do_TurnNeck(AngleDeg ang) {
     angle = SP_min_neck_angle - neck;
     my_error("Can't turn neck that little");
   }
+  if (refused("turn_neck", angle)) return CMD_none;
 
   Command &cmd = *BehaveAction;
   cmd.turn_neck_type = CMD_turn_neck;
