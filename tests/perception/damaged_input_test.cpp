@@ -1,6 +1,6 @@
-// The team's own player fed what a leaping server can send, through the dispatch every
-// datagram goes through: each step costs bounded work, the model keeps finite numbers it can
-// stand by, and what the player sends next carries only finite numbers.
+// The team's own player fed what a damaged or leaping server can send, through the dispatch
+// every datagram goes through: each step costs bounded work, the model keeps finite numbers
+// it can stand by, and what the player sends next carries only finite numbers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,16 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "action/say_codec.h"
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/parameter_test.h"
+#include "config/player_type_params.h"
+#include "config/server_params.h"
+#include "foundation/error_capture.h"
 #include "support/exact_text.h"
 #include "support/sight_composer.h"
 #include "team/my_player.h"
 #include "world/base_model.h"
+#include "world/fullstate_history.h"
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -40,10 +46,28 @@ const sc::Scene kScene{sc::Ball{kBall, std::nullopt},
                         {"Rival", 10, Vector(20, 8)},
                         {"Rival", 11, Vector(30, 0)}}};
 
-std::string sense(int cycle) {
-  return "(sense_body " + std::to_string(cycle) +
-         " (view_mode high normal) (stamina 7000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) "
-         "(turn 0) (say 0) (turn_neck 0) (catch 0) (move 0) (change_view 0))";
+std::string sense(const std::string &cycle, const std::string &stamina = "7000 1",
+                  const std::string &speed = "0 0") {
+  return "(sense_body " + cycle + " (view_mode high normal) (stamina " + stamina + ") (speed " +
+         speed +
+         ") (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0) (catch 0) (move 0) "
+         "(change_view 0))";
+}
+std::string sense(int cycle) { return sense(std::to_string(cycle)); }
+
+// The step's sight with one of its objects as damage makes it.
+std::string sight_with(const std::string &object, const std::string &damaged) {
+  std::string sight = sc::ComposeSight(3, kPose, kScene);
+  const std::size_t at = sight.find(object);
+  EXPECT_NE(at, std::string::npos) << object << " in " << sight;
+  return at == std::string::npos ? sight : sight.replace(at, object.size(), damaged);
+}
+
+// A teammate's say of our format, with its check character.
+std::string teammate_says(int cycle, const std::string &records) {
+  const std::string body = " " + std::to_string(cycle) + " 7 12 " + records;
+  return "(hear " + std::to_string(cycle) + " 30 our 7 \"" + kSayTeamTag + body + " " +
+         count_ctrl(body.c_str()) + "\")";
 }
 
 bool finite(Vector v) { return std::isfinite(v.x) && std::isfinite(v.y); }
@@ -159,6 +183,70 @@ TEST_F(DamagedInputTest, ALeapAheadCostsBoundedWork) {
     ExpectSoundModel("after the leap");
     ExpectFiniteCommands("after the leap");
     Step(leap + 2);
+  }
+}
+
+// Fields that are no finite number, as a server whose numbers went wrong prints them, or as a
+// flipped bit makes them: each message (or its damaged object) is reported and ignored.
+TEST_F(DamagedInputTest, FieldsThatAreNoFiniteNumberAreIgnored) {
+  const struct {
+    const char *what;
+    std::string message;
+    const char *report;
+  } cases[] = {
+      {"the nearest flag at a negative NaN", sight_with("((f c) 20 0)", "((f c) -nan 0)"),
+       "parsing broken"},
+      {"the line at an angle of minus infinity", sight_with("((l r) 72.5 90)", "((l r) 72.5 -inf)"),
+       "parsing broken"},
+      {"a ball at a direction beyond float", sight_with("((b) 2.2 27)", "((b) 2.2 1e999)"),
+       "parsing broken"},
+      {"a ball at no distance", sight_with("((b) 2.2 27)", "((b) nan 27)"), "parsing broken"},
+      {"a player moving beyond float",
+       sight_with("((p \"Rival\" 11) 50 0)", "((p \"Rival\" 11) 50 0 1e999 0 12 0)"),
+       "parsing broken"},
+      {"infinite stamina, a speed beyond float", sense("3", "inf 1", "1e999 0"), "dropped"},
+      {"a speed of negative NaN", sense("3", "7000 1", "-nan 0"), "dropped"},
+      {"a cycle that is no number", sense("nan"), "without its cycle"},
+      {"a teammate's ball at infinity", teammate_says(3, "A-18.0 1e999 0.9 3.0"), nullptr},
+      {"a teammate's ball moving at NaN", teammate_says(3, "B-18.0 1.0 0.9 3.0 -nan 0 0.9"),
+       nullptr},
+      {"a score of NaN", "(score 3 nan 1)", "no number"},
+      {"a fullstate ball faster than a double",
+       "(fullstate 3 (pmode play_on) (vmode high normal) (count 0 0 0 0 0 0 0 0) (arm (movable "
+       "0) (expires 0) (target 0 0) (count 0)) (score 0 0) ((b) -18 1 1e999 0) ((p l 2 0) -20 0 0 "
+       "0 0 0 (stamina 7000 1 1 130600)))",
+       nullptr},
+      {"a server parameter that is NaN", "(server_param (ball_decay nan))", "illegal"},
+      {"a player parameter that is infinite", "(player_param (player_types inf))",
+       "without its cycle"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    player_ = std::make_unique<FedPlayer>();
+    const float ball_decay = SP_ball_decay;
+    const int player_types = PP_player_types;
+    FULLSTATE = MP_FullstateTimespace();
+    Step(1);
+    Step(2);
+    ErrorCapture errors;
+    // A damaged body sense comes instead of the step's own.
+    if (c.message.rfind("(sense_body", 0) != 0) Parse(sense(3));
+    Parse(c.message);
+    if (c.report) {
+      EXPECT_THAT(errors.reports(), Contains(HasSubstr(c.report)));
+    }
+    Decide();
+    ExpectSoundModel(c.what);
+    ExpectFiniteCommands(c.what);
+    EXPECT_EQ(player_->MyScore, 0);
+    EXPECT_EQ(player_->TheirScore, 0);
+    EXPECT_EQ(FULLSTATE.frame_counter, 0);
+    EXPECT_EQ(SP_ball_decay, ball_decay);
+    EXPECT_EQ(PP_player_types, player_types);
+    // The next sound step is taken as ever.
+    Step(4);
+    ExpectSoundModel(c.what);
+    EXPECT_TRUE(model().MyConf());
   }
 }
 
