@@ -125,7 +125,8 @@ while ((remaining > 0)); do
   ended=
   code=0
   wait -n -p ended "${pids[@]}" 2>/dev/null || code=$?
-  [ -n "$ended" ] || continue
+  # An interrupted wait leaves the variable unset.
+  [ -n "${ended:-}" ] || continue
   remaining=$((remaining - 1))
   ((code != 0)) || continue
   # A player ended by this script's own stop is no failure.

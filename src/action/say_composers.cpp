@@ -1,5 +1,6 @@
 // The team's say messages: what this player knows, in the format of say_codec.h.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "action/base_behaviour.h"
@@ -73,6 +74,13 @@ class Composer {
   int length_ = 0;
 };
 
+// The writers turn NaN into 0 and infinity into the largest number they write: a record
+// with such a number would tell a teammate what nobody knows, so it is left out.
+template <typename... Numbers>
+bool all_finite(Numbers... numbers) {
+  return (std::isfinite(numbers) && ...);
+}
+
 // The teammate and opponent records keep the message within the server's size, and within
 // our buffer whatever size the server announces.
 int say_size_limit() { return std::min(SP_say_msg_size, kSayMessageSize) - kSizeMargin; }
@@ -87,20 +95,23 @@ char *BaseBehaviour::compose_message_2() {
   out.Append(record, code_header(end, CurrentTime().t, MyNumber(), kToEverybody));
 
   const float ball_conf = BallPositionValid();
-  const float ball_vel_conf = BallVelocityValid();
-  if (ball_conf && ball_vel_conf) {
-    const Vector v = BallAbsoluteVelocity();
-    out.Append(record, code_ball_position(end, BallX(), BallY(), ball_conf, BallDistance(), v.x,
-                                          v.y, ball_vel_conf));
-  } else if (ball_conf) {
+  const bool ball_known = ball_conf && all_finite(BallX(), BallY(), ball_conf, BallDistance());
+  const float ball_vel_conf = ball_known ? BallVelocityValid() : 0;
+  const Vector ball_vel = ball_vel_conf ? BallAbsoluteVelocity() : Vector();
+  if (ball_vel_conf && all_finite(ball_vel.x, ball_vel.y, ball_vel_conf)) {
+    out.Append(record, code_ball_position(end, BallX(), BallY(), ball_conf, BallDistance(),
+                                          ball_vel.x, ball_vel.y, ball_vel_conf));
+  } else if (ball_known) {
     out.Append(record, code_ball_position(end, BallX(), BallY(), ball_conf, BallDistance()));
   }
 
-  if (MyConf() && MyVelConf()) {
-    const Vector v = MyVel();
+  const bool me_known = MyConf() && all_finite(MyX(), MyY(), MyConf());
+  const float my_vel_conf = me_known ? MyVelConf() : 0;
+  const Vector my_vel = my_vel_conf ? MyVel() : Vector();
+  if (my_vel_conf && all_finite(my_vel.x, my_vel.y, my_vel_conf)) {
     out.Append(record, code_player_position(end, MyX(), MyY(), MyConf(), 0, MySide(), MyNumber(),
-                                            v.x, v.y, MyVelConf()));
-  } else if (MyConf()) {
+                                            my_vel.x, my_vel.y, my_vel_conf));
+  } else if (me_known) {
     out.Append(record, code_player_position(end, MyX(), MyY(), MyConf(), 0, MySide(), MyNumber()));
   }
 
@@ -109,12 +120,13 @@ char *BaseBehaviour::compose_message_2() {
   const auto tell = [&](const PlayerObject *player, char side, Unum num) {
     const float conf = PlayerPositionValid(player);
     if (!conf) return TRUE;
-    const float vel_conf = PlayerVelocityValid(player);
     const Vector pos = PlayerAbsolutePosition(player);
     const float dist = PlayerDistance(player);
+    if (!all_finite(pos.x, pos.y, conf, dist)) return TRUE;
+    const float vel_conf = PlayerVelocityValid(player);
+    const Vector v = vel_conf ? PlayerAbsoluteVelocity(player) : Vector();
     int n;
-    if (vel_conf) {
-      const Vector v = PlayerAbsoluteVelocity(player);
+    if (vel_conf && all_finite(v.x, v.y, vel_conf)) {
       n = code_player_position(end, pos.x, pos.y, conf, dist, side, num, v.x, v.y, vel_conf);
     } else {
       n = code_player_position(end, pos.x, pos.y, conf, dist, side, num);
@@ -132,6 +144,9 @@ char *BaseBehaviour::compose_message_2() {
 
 char *BaseBehaviour::compose_message() {
   if (!MyConf() || !MyVelConf() || !BallPositionValid()) return nullptr;
+  if (!all_finite(MyX(), MyY(), MyVel().x, MyVel().y, MyConf(), MyVelConf(), MyBodyAng(),
+                  MyNeckGlobalAng(), BallX(), BallY(), BallPositionValid(), BallDistance()))
+    return nullptr;
   Composer out;
   Record record;
   char *const end = record.End();
@@ -152,6 +167,7 @@ char *BaseBehaviour::compose_message() {
 char *BaseBehaviour::compose_message_1(Unum receiver, char type, Vector pnt) {
   // Any other type character would make the server refuse the whole say.
   if (!is_letter(type) && !is_digit(type)) return nullptr;
+  if (!all_finite(pnt.x, pnt.y)) return nullptr;
   Composer out;
   Record record;
   char *const end = record.End();

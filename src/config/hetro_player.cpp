@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "config/player_type_params.h"
@@ -69,20 +70,34 @@ const HetroPlayer &PlayerTypeRecord(int id) {
   return HP[id >= 0 && id < HP_count ? id : 0];
 }
 
-// Numbers stand bare or inside named groups: the scanner skips to the next digit, "-" or
-// ".", and stops at the end of the text, where the closing ")" is then missing.
+// Numbers stand bare or inside named groups; a field the text's end cuts is read loosely, so
+// that the closing ")" is then found missing. A field that is there but no finite number is
+// damage: the message is reported and ignored, its record left as it was.
 void Parse_PlayerType(const char *msg) {
   if (std::strncmp(msg, kHead, kHeadLength) != 0) syntax_error();
   const char *cursor = msg + kHeadLength;
-  const int id = get_int(&cursor);
+  int id = 0;
+  if (read_field(&cursor, id) != FieldRead::kNumber) syntax_error();
   if (id < 0 || id >= PP_player_types || id >= HP_count) syntax_error();
+
+  double values[std::size(kMessageFields)] = {};
+  for (double &value : values) {
+    switch (read_field(&cursor, value)) {
+      case FieldRead::kNumber: break;
+      case FieldRead::kCut: value = get_double(&cursor); break;
+      case FieldRead::kDamaged:
+        my_error("Player type %d with a field that is no finite number: ignored", id);
+        return;
+    }
+  }
+
   HetroPlayer &type = HP[id];
   const bool store = ParseFirstTime == 1;
-  for (double HetroPlayer::*field : kMessageFields) {
-    const double value = get_double(&cursor);
+  for (std::size_t i = 0; i < std::size(kMessageFields); ++i) {
+    double &field = type.*kMessageFields[i];
     if (store) {
-      type.*field = value;
-    } else if (type.*field != value) {
+      field = values[i];
+    } else if (field != values[i]) {
       // A later handshake in the same process must announce the types the first one stored.
       fatal_error("P&C -> roznice !");
     }

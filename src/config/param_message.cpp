@@ -30,15 +30,39 @@ void read_quoted(const option_t &row, const char **cursor) {
   advance_to(')', cursor);
 }
 
+// A value that is no finite number (nan, inf, a word: damage) is reported, and the
+// parameter keeps the value it had.
+template <typename Number, typename Store>
+void read_number_value(const option_t &row, const char **cursor, Store store) {
+  Number value = 0;
+  if (read_number(cursor, value)) {
+    store(value);
+    return;
+  }
+  my_error("Parameter %s is no finite number: kept", row.optname);
+  advance_to(')', cursor);
+}
+
 void read_value(const option_t &row, const char **cursor) {
+  const auto store_whole = [&row](int value) { store_int(row, value); };
+  const auto store_any_real = [&row](auto value) { store_real(row, value); };
+  // A flag as get_bool takes it, reading the same number again for its report.
+  const auto store_flag = [&row, number = *cursor](int) {
+    const char *text = number;
+    store_int(row, get_bool(&text));
+  };
   switch (row.vsize) {
-    case V_INT: store_int(row, get_int(cursor)); break;
+    case V_INT: read_number_value<int>(row, cursor, store_whole); break;
     case V_FLOAT:
       // Read at the variable's precision, so that a double parameter keeps every digit.
-      store_real(row, row.vbytes == sizeof(double) ? get_double(cursor) : get_float(cursor));
+      if (row.vbytes == sizeof(double)) {
+        read_number_value<double>(row, cursor, store_any_real);
+      } else {
+        read_number_value<float>(row, cursor, store_any_real);
+      }
       break;
     case V_BOOL:
-    case V_ONOFF: store_int(row, get_bool(cursor)); break;
+    case V_ONOFF: read_number_value<int>(row, cursor, store_flag); break;
     case V_STRING: read_quoted(row, cursor); break;
     default: break;
   }

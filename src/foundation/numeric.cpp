@@ -5,6 +5,15 @@
 
 #include "foundation/diagnostics.h"
 
+namespace {
+
+// Powers up to this exponent are multiplied out factor by factor, as a decay applied step by
+// step is; a larger one (a time gap a leap of the server's clock implies) takes the closed
+// form, as exact and at once.
+constexpr int kLongestStepwisePower = 100;
+
+}  // namespace
+
 void count_up(int &count) {
   if (count < INT_MAX) ++count;
 }
@@ -19,6 +28,8 @@ int closest_int(float x) {
 }
 
 float Exp(float base, int n) {
+  if (n > kLongestStepwisePower || n < -kLongestStepwisePower)
+    return static_cast<float>(std::pow(static_cast<double>(base), n));
   if (n < 0) return 1 / Exp(base, -n);
   float power = 1;
   for (int i = 0; i < n; ++i) power *= base;

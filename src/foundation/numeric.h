@@ -9,7 +9,8 @@ int closest_int(float x);
 // must not overflow when counted on.
 void count_up(int &count);
 
-// base to the n-th power by repeated multiplication; negative n gives the reciprocal.
+// base to the n-th power by repeated multiplication; negative n gives the reciprocal. Beyond
+// a hundred factors either way it is taken in closed form: bounded work whatever n is.
 float Exp(float base, int n);
 
 // Sum of the first n terms of first_term * r^k.

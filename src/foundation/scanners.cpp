@@ -1,6 +1,7 @@
 #include "foundation/scanners.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "foundation/diagnostics.h"
@@ -56,6 +57,60 @@ Real scan_real(const char **cursor) {
   return negative ? -value : value;
 }
 
+const char *skip_digits(const char *p) { return skip_while(p, is_digit); }
+
+// Past a minus and at least one digit; null when there is no digit.
+const char *past_whole_part(const char *p) {
+  if (*p == '-') ++p;
+  const char *const digits = p;
+  p = skip_digits(p);
+  return p == digits ? nullptr : p;
+}
+
+bool is_whole_number(const char *p) {
+  p = past_whole_part(p);
+  return p && is_number_end(*p);
+}
+
+// Digits before or after the point, and an exponent with digits of its own.
+bool is_real_number(const char *p) {
+  if (*p == '-') ++p;
+  const char *const start = p;
+  p = skip_digits(p);
+  bool digits = p != start;
+  if (*p == '.') {
+    const char *const fraction = ++p;
+    p = skip_digits(p);
+    digits = digits || p != fraction;
+  }
+  if (!digits) return false;
+  if (*p == 'e') {
+    ++p;
+    if (*p == '+') ++p;
+    p = past_whole_part(p);
+    if (!p) return false;
+  }
+  return is_number_end(*p);
+}
+
+template <typename Real>
+bool read_real(const char **cursor, Real &value) {
+  const char *p = skip_while(*cursor, is_space);
+  if (!is_real_number(p)) return false;
+  const Real read = scan_real<Real>(&p);
+  if (!std::isfinite(read)) return false;
+  value = read;
+  *cursor = p;
+  return true;
+}
+
+template <typename Number>
+FieldRead read_field_as(const char **cursor, Number &value) {
+  advance_to_field(cursor);
+  if (read_number(cursor, value)) return FieldRead::kNumber;
+  return *skip_to_number_end(*cursor) == '\0' ? FieldRead::kCut : FieldRead::kDamaged;
+}
+
 }  // namespace
 
 int get_int(const char **cursor) {
@@ -84,6 +139,35 @@ float get_float(const char *text) { return get_float(&text); }
 
 double get_double(const char **cursor) { return scan_real<double>(cursor); }
 double get_double(const char *text) { return get_double(&text); }
+
+bool read_number(const char **cursor, int &value) {
+  const char *p = skip_while(*cursor, is_space);
+  if (!is_whole_number(p)) return false;
+  value = get_int(&p);
+  *cursor = p;
+  return true;
+}
+
+bool read_number(const char **cursor, float &value) { return read_real(cursor, value); }
+bool read_number(const char **cursor, double &value) { return read_real(cursor, value); }
+
+void advance_to_field(const char **cursor) {
+  const char *p = *cursor;
+  for (;;) {
+    if (is_space(*p) || *p == ')') {
+      ++p;
+    } else if (*p == '(') {
+      p = skip_while(p + 1, [](char c) { return is_letter(c) || c == '_'; });
+    } else {
+      break;
+    }
+  }
+  *cursor = p;
+}
+
+FieldRead read_field(const char **cursor, int &value) { return read_field_as(cursor, value); }
+FieldRead read_field(const char **cursor, float &value) { return read_field_as(cursor, value); }
+FieldRead read_field(const char **cursor, double &value) { return read_field_as(cursor, value); }
 
 int get_bool(const char **cursor) {
   const char *const rest = *cursor;

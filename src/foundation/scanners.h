@@ -16,6 +16,26 @@ float get_float(const char *text);
 double get_double(const char **cursor);
 double get_double(const char *text);
 
+// The strict forms, for a field that must hold a number: past blanks, a number as the server
+// writes one (a minus, digits with at most one point, an exponent) that ends where a number
+// ends and is finite. True with the value stored and the cursor past the number; false,
+// both left alone, for anything else: nan, inf, a word, an exponent beyond the type's range.
+bool read_number(const char **cursor, int &value);
+bool read_number(const char **cursor, float &value);
+bool read_number(const char **cursor, double &value);
+
+// Moves past blanks, closing parentheses and the names that open groups, onto the next
+// field of a message of named groups: "(stamina 7612.5 0.95) (speed 0.42 -31)".
+void advance_to_field(const char **cursor);
+
+// The next field of such a message, read as read_number does. kCut when the text ends
+// before the field or inside it; kDamaged when the field is there but no finite number.
+// Either way the cursor is left on the field.
+enum class FieldRead { kNumber, kCut, kDamaged };
+FieldRead read_field(const char **cursor, int &value);
+FieldRead read_field(const char **cursor, float &value);
+FieldRead read_field(const char **cursor, double &value);
+
 // 0 for 0, 1 for anything else (reported unless it is 1).
 int get_bool(const char **cursor);
 int get_bool(const char *text);

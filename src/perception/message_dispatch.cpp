@@ -39,34 +39,43 @@ Char *skip_chars(Char *p, int n) {
   return p;
 }
 
-bool number_ahead(const char *p) {
-  while (*p && !is_digit(*p) && *p != '-' && *p != '.') ++p;
-  return *p != '\0';
-}
+enum class SenseReading { kWhole, kSyntaxError, kDamaged };
 
-// Reads a body sense's values in order and notices when the text runs out first.
+// Reads a body sense's numbers in order. Between them stand only blanks, parentheses and the
+// names that open groups: a text that ends first was cut (or comes from an older server); a
+// field that is there but no finite number (nan, inf, 1e999) is damage.
 class SenseReader {
  public:
   explicit SenseReader(const char *text) : p_(text) {}
-  int Int() {
-    Check();
-    return get_int(&p_);
+  template <typename Number>
+  Number Next() {
+    Number value = 0;
+    switch (read_field(&p_, value)) {
+      case FieldRead::kNumber: break;
+      case FieldRead::kCut: cut_ = true; break;
+      case FieldRead::kDamaged: damaged_ = true; break;
+    }
+    return value;
   }
-  float Real() {
-    Check();
-    return get_float(&p_);
-  }
+  // What is dropped is read loosely, as it always was.
+  int LooseInt() { return get_int(&p_); }
+  float LooseReal() { return get_float(&p_); }
   void NextWord() { get_next_word(&p_); }
   void Word() { get_word(&p_); }
+  void PastWord() {
+    while (is_letter(*p_)) ++p_;
+  }
   const char *Here() const { return p_; }
   void Skip(int n) { p_ = skip_chars(p_, n); }
-  // Whether every value read so far was there.
-  bool Complete() const { return complete_; }
+  SenseReading Reading() const {
+    if (damaged_) return SenseReading::kDamaged;
+    return cut_ ? SenseReading::kSyntaxError : SenseReading::kWhole;
+  }
 
  private:
-  void Check() { complete_ = complete_ && number_ahead(p_); }
   const char *p_;
-  bool complete_ = true;
+  bool cut_ = false;
+  bool damaged_ = false;
 };
 
 bool read_quality(char letter, Vqual *quality) {
@@ -100,6 +109,48 @@ bool read_substitution(const char *p, Unum *num, int *type) {
   return *p == ')';
 }
 
+// The view mode and the values of a body sense, from the text after its cycle.
+SenseReading read_sense(const char *rest, SensedInfo &info) {
+  SenseReader in(rest);
+  in.Word();
+  const char *const mode_word = in.Here();
+  const bool mode_read = strnlen(mode_word, kViewModeWordLength + 1) > kViewModeWordLength &&
+                         read_quality(mode_word[kViewModeWordLength], &info.view_quality);
+  if (mode_read) in.Skip(kViewModeWordLength);
+  in.NextWord();
+  if (!mode_read || !read_width(in.Here(), &info.view_width)) return SenseReading::kSyntaxError;
+  in.PastWord();
+
+  info.stamina = in.Next<float>();
+  info.effort = in.Next<float>();
+  info.speed = in.Next<float>();
+  info.vel_head = in.Next<float>();
+  info.head_angle = in.Next<float>();
+  info.count_kick = in.Next<int>();
+  info.count_dash = in.Next<int>();
+  info.count_turn = in.Next<int>();
+  info.count_say = in.Next<int>();
+  info.count_turn_neck = in.Next<int>();
+  if (in.Reading() != SenseReading::kWhole) return in.Reading();
+
+  // The rest is read past and dropped; an older server sends less of it.
+  info.count_catch = in.LooseInt();
+  info.count_move = in.LooseInt();
+  info.count_change_view = in.LooseInt();
+  info.arm_movable = in.LooseInt();
+  info.arm_expires = in.LooseInt();
+  info.arm_target = in.LooseReal();
+  info.arm_head = in.LooseReal();
+  info.arm_count = in.LooseInt();
+  for (int word = 0; word < 3; ++word) in.NextWord();
+  info.focus_target = *in.Here();
+  if (info.focus_target != 'n' && info.focus_target != '\0') info.focus_unum = in.LooseInt();
+  info.focus_count = in.LooseInt();
+  info.tackle_expires = in.LooseInt();
+  info.tackle_count = in.LooseInt();
+  return SenseReading::kWhole;
+}
+
 }  // namespace
 
 void BasePlayer::Parse(char *msg) {
@@ -115,8 +166,14 @@ void BasePlayer::Parse(char *msg) {
     my_error("Sent an illegal message: %s ", msg);
     return;
   }
-  const char *rest = msg;
-  const int cycle = get_int(&rest);
+  // The head's name, then the cycle: a message without one is damaged.
+  const char *rest = msg + 1;
+  while (is_letter(*rest) || *rest == '_') ++rest;
+  int cycle = 0;
+  if (!read_number(&rest, cycle)) {
+    my_error("A message without its cycle: %s", msg);
+    return;
+  }
 
   switch (kind) {
     case See_Msg:
@@ -134,72 +191,41 @@ void BasePlayer::Parse(char *msg) {
       Parse_Sound(CurrentTime, msg + (rest - msg));
       LastSoundTime = CurrentTime;
       break;
-    case Sense_Msg:
+    case Sense_Msg: {
+      SensedInfo info;
+      const SenseReading reading = read_sense(rest, info);
+      // Damage is dropped before it moves the clock: the state stays as it was.
+      if (reading == SenseReading::kDamaged) {
+        my_error("A body sense of cycle %d with a field that is no finite number: dropped", cycle);
+        return;
+      }
       if (!PlausibleCycle(cycle)) return;
       update_time(cycle);
       CatchUpWithRunningClock();
-      Parse_Sense(CurrentTime, rest);
+      if (reading == SenseReading::kWhole) {
+        info.time = CurrentTime;
+        Apply_Sense(info);
+      } else {
+        my_error("Syntax error while sense message parsing");
+      }
       LastSenseTime = CurrentTime;
       std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_sense(); });
       NewAction = FALSE;
       break;
+    }
     case Score_Msg: Parse_Score(CurrentTime, rest); break;
     case Fullstate_Msg: Parse_Fullstate(CurrentTime, rest); break;
   }
 }
 
-void BasePlayer::Parse_Sense(Time time, const char *rest) {
-  SensedInfo info;
-  info.time = time;
-  SenseReader in(rest);
-
-  in.Word();
-  const char *const mode_word = in.Here();
-  const bool mode_read = strnlen(mode_word, kViewModeWordLength + 1) > kViewModeWordLength &&
-                         read_quality(mode_word[kViewModeWordLength], &info.view_quality);
-  if (mode_read) in.Skip(kViewModeWordLength);
-  in.NextWord();
-  if (!mode_read || !read_width(in.Here(), &info.view_width)) {
-    my_error("Syntax error while sense message parsing");
-    return;
-  }
-
-  info.stamina = in.Real();
-  info.effort = in.Real();
-  info.speed = in.Real();
-  info.vel_head = in.Real();
-  info.head_angle = in.Real();
-  info.count_kick = in.Int();
-  info.count_dash = in.Int();
-  info.count_turn = in.Int();
-  info.count_say = in.Int();
-  info.count_turn_neck = in.Int();
-  if (!in.Complete()) {
-    my_error("Syntax error while sense message parsing");
-    return;
-  }
-  // The rest is read past and dropped; an older server sends less of it.
-  info.count_catch = in.Int();
-  info.count_move = in.Int();
-  info.count_change_view = in.Int();
-  info.arm_movable = in.Int();
-  info.arm_expires = in.Int();
-  info.arm_target = in.Real();
-  info.arm_head = in.Real();
-  info.arm_count = in.Int();
-  for (int word = 0; word < 3; ++word) in.NextWord();
-  info.focus_target = *in.Here();
-  if (info.focus_target != 'n' && info.focus_target != '\0') info.focus_unum = in.Int();
-  info.focus_count = in.Int();
-  info.tackle_expires = in.Int();
-  info.tackle_count = in.Int();
-
+void BasePlayer::Apply_Sense(const SensedInfo &info) {
   ViewQuality = info.view_quality;
   LastViewWidth = ViewWidth;
-  ViewWidthTime = time;
+  ViewWidthTime = info.time;
   ViewWidth = info.view_width;
   SetMySensedInfo(info.stamina, info.effort, info.speed, info.head_angle, info.count_kick,
-                  info.count_dash, info.count_turn, info.count_say, info.count_turn_neck, time);
+                  info.count_dash, info.count_turn, info.count_say, info.count_turn_neck,
+                  info.time);
 }
 
 void BasePlayer::Parse_Sound(Time time, char *rest) {
@@ -246,8 +272,14 @@ void BasePlayer::Parse_Sound(Time time, char *rest) {
 }
 
 void BasePlayer::Parse_Score(Time, const char *rest) {
-  MyScore = get_int(&rest);
-  TheirScore = get_int(&rest);
+  int mine = 0;
+  int theirs = 0;
+  if (!read_number(&rest, mine) || !read_number(&rest, theirs)) {
+    my_error("A score that is no number: %s", rest);
+    return;
+  }
+  MyScore = mine;
+  TheirScore = theirs;
 }
 
 void BasePlayer::Parse_ChangePlayerType(const char *rest) {

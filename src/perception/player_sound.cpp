@@ -12,27 +12,11 @@ namespace {
 // A report this many steps old or older is of no use any more.
 constexpr int kMaxHeardAge = 4;
 
-constexpr bool starts_number(char c) { return is_digit(c) || c == '-' || c == '.'; }
-
-// The next field must start right after blanks: a damaged record then ends where it is
-// damaged instead of taking its numbers from whatever comes further on.
-bool read_float(const char *&p, float &value) {
-  advance_past_space(&p);
-  if (!starts_number(*p)) return false;
-  value = get_float(&p);
-  return true;
-}
-
-bool read_int(const char *&p, int &value) {
-  advance_past_space(&p);
-  if (!is_digit(*p) && *p != '-') return false;
-  value = get_int(&p);
-  return true;
-}
-
+// Each field must be a finite number right after blanks: a damaged record then ends where
+// it is damaged instead of taking its numbers from whatever comes further on.
 template <typename... Values>
-bool read_floats(const char *&p, Values &...values) {
-  return (read_float(p, values) && ...);
+bool read_fields(const char *&p, Values &...values) {
+  return (read_number(&p, values) && ...);
 }
 
 // Whether one of the words before the text is the server's mark of an opponent's say.
@@ -73,7 +57,7 @@ void BasePlayer::Parse_Player_Sound(Time time, Time &stime, int &sender, int &re
 
   const char *p = body;
   int cycle = 0;
-  if (!read_int(p, cycle) || !read_int(p, sender) || !read_int(p, receiver)) return;
+  if (!read_fields(p, cycle, sender, receiver)) return;
   // A teammate writes the cycle it speaks in, which the hearer has reached by now: any
   // other is damage, and would overflow the age below.
   if (cycle < 0 || cycle > time.t) {
@@ -102,7 +86,7 @@ const char *BasePlayer::Parse_Player_Sound_Position(Time time, const char *msg) 
   const char letter = *msg;
   const char *p = msg + 1;
   float x, y, pconf, dist;
-  if (!read_floats(p, x, y, pconf, dist)) return p;
+  if (!read_fields(p, x, y, pconf, dist)) return p;
 
   if (letter == kSayBall) {
     HearBall(x, y, pconf, dist, time);
@@ -110,7 +94,7 @@ const char *BasePlayer::Parse_Player_Sound_Position(Time time, const char *msg) 
   }
   float dx = 0, dy = 0, vconf = 0;
   if (letter == kSayMovingBall) {
-    if (read_floats(p, dx, dy, vconf)) HearBall(x, y, pconf, dx, dy, vconf, dist, time);
+    if (read_fields(p, dx, dy, vconf)) HearBall(x, y, pconf, dx, dy, vconf, dist, time);
     return p;
   }
 
@@ -118,10 +102,10 @@ const char *BasePlayer::Parse_Player_Sound_Position(Time time, const char *msg) 
   if (!*p) return p;
   const char side = *p++;
   Unum num = 0;
-  if (!read_int(p, num)) return p;
-  if (letter != kSayPlayer && !read_floats(p, dx, dy, vconf)) return p;
+  if (!read_fields(p, num)) return p;
+  if (letter != kSayPlayer && !read_fields(p, dx, dy, vconf)) return p;
   float bang = 0, bconf = 0, nang = 0, nconf = 0;
-  if (letter == kSayTurnedPlayer && !read_floats(p, bang, bconf, nang, nconf)) return p;
+  if (letter == kSayTurnedPlayer && !read_fields(p, bang, bconf, nang, nconf)) return p;
   // What a teammate tells about this player is older than what it knows itself, and a side
   // that is neither team's names nobody.
   if ((side == MySide && num == MyNumber) || (side != MySide && side != TheirSide)) return p;
@@ -144,6 +128,6 @@ const char *BasePlayer::Parse_Player_Sound_Strategy(Time, const char *msg) {
   const char type = *p++;
   // Only where the ball goes is sent so far; nothing acts on it yet.
   float x, y;
-  if (type == 'a') read_floats(p, x, y);
+  if (type == 'a') read_fields(p, x, y);
   return p;
 }

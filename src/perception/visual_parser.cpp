@@ -99,15 +99,22 @@ struct Numbers {
 
 constexpr bool starts_number(char c) { return is_digit(c) || c == '-' || c == '.'; }
 
-// Up to max numbers after the name; what else stands before the object's ")" (a pointing
-// direction, a tackle mark) is skipped, and the cursor ends past that ")". False when no
-// number came, or the next object or the text's end comes first.
+// A mark of one letter after the numbers: a tackle, a kick.
+constexpr bool is_mark(const char *p) { return is_letter(p[0]) && !is_letter(p[1]); }
+
+// Up to max numbers after the name, then the marks, up to and past the object's ")". False
+// when no number came, when a field is no finite number (nan, inf, 1e999: damage), or when
+// the next object or the text's end comes first.
 bool read_numbers(const char *&p, int max, Numbers &numbers) {
   for (advance_past_space(&p); starts_number(*p); advance_past_space(&p)) {
-    const float value = get_float(&p);
+    float value = 0;
+    if (!read_number(&p, value)) return false;
     if (numbers.count < max) numbers.value[numbers.count++] = value;
   }
-  while (*p != '\0' && *p != ')' && *p != '(') ++p;
+  while (is_mark(p)) {
+    ++p;
+    advance_past_space(&p);
+  }
   if (*p != ')' || numbers.count == 0) return false;
   ++p;
   return true;

@@ -12,6 +12,7 @@
 
 class BaseModel;
 class BaseBehaviour;
+struct SensedInfo;
 
 constexpr int kMaxModels = 10;
 constexpr int kMaxBehaviours = 10;
@@ -136,7 +137,8 @@ class BasePlayer : public BaseClient {
 
   // One server message, and its parsers by kind; rest is the text after the cycle.
   void Parse(char *msg);
-  void Parse_Sense(Time time, const char *rest);
+  // What a body sense that was read whole tells: the view mode, the body and the counts.
+  void Apply_Sense(const SensedInfo &info);
   void Parse_Sound(Time time, char *rest);
   void Parse_Score(Time time, const char *rest);
   void Parse_Sight(Time time, const char *rest);

@@ -10,6 +10,25 @@
 #include "runtime/base_player.h"
 #include "world/base_model.h"
 
+namespace {
+
+// Whether the walk from `from` one step at a time towards end (advance_towards) stands on t
+// before it arrives: past the first cycle it stands on each later cycle's start and on the
+// sub-steps of end's own cycle.
+bool on_the_walk(Time t, Time from, Time end) {
+  return from <= t && t < end && (t == from || t.s == 0 || t.t == end.t);
+}
+
+// v slowed down by decay over the given steps: step by step as the motion model goes, and
+// in closed form past kLongestStepwiseGap.
+Vector decayed(Vector v, float decay, int steps) {
+  if (steps > kLongestStepwiseGap) return v * Exp(decay, steps);
+  for (int i = 0; i < steps; ++i) v *= decay;
+  return v;
+}
+
+}  // namespace
+
 void BallObject::Initialize(float max, float min_valid, float c_decay, float m_decay,
                             float speed_max) {
   MobileObject::Initialize(OBJ_Ball, max, min_valid, c_decay, m_decay, speed_max);
@@ -210,18 +229,19 @@ void BallObject::estimate_vel_from_positions(const BaseModel &model, Time time, 
 
   // From the velocity at the previous sighting to now, kick by kick, oldest first. The
   // kicks replayed are exactly those walked over: with all seven slots in range the oldest
-  // one is the write slot itself.
+  // one is the write slot itself. A kick at a step the walk passes by stops the replay.
   gvel = v;
-  int next = next_kick_slot(slot);
-  int unreplayed = visited;
-  for (Time t = prev_time; t < time; advance_towards(t, time)) {
-    if (unreplayed > 0 && past_kicks[next].time == t) {
-      gvel += past_kicks[next].kick_effect;
-      next = next_kick_slot(next);
-      --unreplayed;
-    }
-    gvel *= motion_decay;
+  Time t = prev_time;
+  for (int next = next_kick_slot(slot), unreplayed = visited;
+       unreplayed > 0 && on_the_walk(past_kicks[next].time, t, time);
+       next = next_kick_slot(next), --unreplayed) {
+    const PastKick &kick = past_kicks[next];
+    gvel = decayed(gvel, motion_decay, steps_towards(t, kick.time));
+    gvel = (gvel + kick.kick_effect) * motion_decay;
+    t = kick.time;
+    advance_towards(t, time);
   }
+  gvel = decayed(gvel, motion_decay, steps_towards(t, time));
   gvconf = max_conf;
   gvtime = time;
 }

@@ -57,26 +57,15 @@ const char *message_close(const char *text) {
   return nullptr;
 }
 
-bool starts_number(char c) { return is_digit(c) || c == '-' || c == '.'; }
-
-// Numbers read from a stretch of the message that ends at limit: a number missing from
-// it, or one that runs past it, makes the whole stretch unreadable.
+// Numbers read from a stretch of the message that ends at limit: a number missing from it,
+// one that runs past it, or a field that is no finite number (nan, inf: damage) makes the
+// whole stretch unreadable.
 class Numbers {
  public:
   Numbers(const char *from, const char *limit) : p_(from), limit_(limit) {}
 
-  double Real() {
-    if (!Ahead()) return 0;
-    const double value = get_double(&p_);
-    ok_ = ok_ && p_ <= limit_;
-    return value;
-  }
-  int Int() {
-    if (!Ahead()) return 0;
-    const int value = get_int(&p_);
-    ok_ = ok_ && p_ <= limit_;
-    return value;
-  }
+  double Real() { return Next<double>(); }
+  int Int() { return Next<int>(); }
   Vector Pair() {
     const double x = Real();
     const double y = Real();
@@ -85,10 +74,11 @@ class Numbers {
   bool Ok() const { return ok_; }
 
  private:
-  bool Ahead() {
-    p_ = std::find_if(p_, limit_, starts_number);
-    ok_ = ok_ && p_ < limit_;
-    return ok_;
+  template <typename Number>
+  Number Next() {
+    Number value = 0;
+    ok_ = ok_ && p_ < limit_ && read_number(&p_, value) && p_ <= limit_;
+    return ok_ ? value : 0;
   }
   const char *p_;
   const char *limit_;

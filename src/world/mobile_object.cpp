@@ -1,10 +1,12 @@
 #include "world/mobile_object.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "config/client_params.h"
 #include "foundation/diagnostics.h"
+#include "foundation/numeric.h"
 #include "runtime/base_player.h"
 #include "world/base_model.h"
 
@@ -16,6 +18,26 @@ constexpr float kSpeedReportMargin = 0.1f;
 
 void advance_towards(Time &time, Time target) {
   time = time.t < target.t ? Time(time.t + 1, 0) : Time(time.t, time.s + 1);
+}
+
+int steps_towards(Time from, Time target) {
+  if (from >= target) return 0;
+  // The cycles up to the target's, then its sub-steps; wide, as cycles far apart overflow.
+  const long long steps = from.t < target.t ? static_cast<long long>(target.t) - from.t + target.s
+                                            : static_cast<long long>(target.s) - from.s;
+  return static_cast<int>(std::min<long long>(steps, INT_MAX));
+}
+
+void decay_towards(float &conf, float factor, Time &from, Time target) {
+  for (int step = 0; from < target; ++step, advance_towards(from, target)) {
+    if (step == kLongestStepwiseGap) {
+      conf *= Exp(factor, steps_towards(from, target));
+      from = target;
+      break;
+    }
+    conf *= factor;
+  }
+  if (!std::isfinite(conf)) conf = 0;
 }
 
 void MobileObject::Initialize(ObjType t, float max, float min_valid, float c_decay, float m_decay,
@@ -145,7 +167,12 @@ void MobileObject::update_estimate(const BaseModel &model, Time time, Bool corre
            player.LastActionType() == CMD_kick;
   };
   const auto catch_up_velocity = [&] {
-    while (vel_valid() && gvtime < gtime) {
+    for (int step = 0; vel_valid() && gvtime < gtime; ++step) {
+      // Still counted after so many steps only with a decay set near 1: not trusted.
+      if (step == kLongestStepwiseGap) {
+        gvconf = 0;
+        return;
+      }
       estimate_vel(time);
       advance_towards(gvtime, time);
       gvconf *= conf_decay;
@@ -158,13 +185,31 @@ void MobileObject::update_estimate(const BaseModel &model, Time time, Bool corre
     catch_up_velocity();
     return;
   }
-  while (gtime < time) {
+  for (int step = 0; gtime < time; ++step) {
+    if (step == kLongestStepwiseGap) {
+      finish_long_gap(model, time, correct_decay);
+      return;
+    }
     if (own_kick_at(gtime) && vel_valid()) update_kick(model, gtime);
     estimate_pos(time);
     advance_towards(gtime, time);
     gconf *= decay_factor(model, correct_decay);
     catch_up_velocity();
   }
+}
+
+void MobileObject::finish_long_gap(const BaseModel &model, Time time, Bool correct_decay) {
+  // A velocity that still counts (a decay set near 1) would carry the estimate on for who
+  // knows how long: nothing is known any more. Otherwise the position stands, and so does
+  // the factor its confidence decays by.
+  if (vel_valid()) {
+    forget();
+  } else {
+    gconf *= Exp(decay_factor(model, correct_decay), steps_towards(gtime, time));
+    // A far player's confidence grows while unseen, and overflows in the end.
+    if (!std::isfinite(gconf)) forget();
+  }
+  gtime = time;
 }
 
 float MobileObject::decay_factor(const BaseModel &model, Bool correct_decay) const {

@@ -53,13 +53,29 @@ class MobileObject : public Object {
   Vector get_rel_to_neck_vel(const BaseModel &model) const;
 
   void estimate_vel(Time time);
-  // Carries the estimate forward to time, one step at a time.
+  // Carries the estimate forward to time, one step at a time; a gap longer than
+  // kLongestStepwiseGap steps is finished at once.
   void update_estimate(const BaseModel &model, Time time, Bool correct_decay);
 
  private:
   float decay_factor(const BaseModel &model, Bool correct_decay) const;
+  // The rest of a long gap in closed form, or the estimate forgotten.
+  void finish_long_gap(const BaseModel &model, Time time, Bool correct_decay);
 };
+
+// An estimate is carried forward step by step for at most this many steps. A longer gap (a
+// leap of the server's clock) is finished at once, so that its cost stays bounded: by then a
+// velocity has long stopped counting and only the confidence still decays.
+constexpr int kLongestStepwiseGap = 100;
 
 // Moves a time one step towards target: to the next cycle, or within a stopped stretch to
 // the next sub-step.
 void advance_towards(Time &time, Time target);
+
+// The number of those steps from `from` to target; 0 when from is not before it. Held at
+// int's largest value.
+int steps_towards(Time from, Time target);
+
+// Multiplies conf by factor once a step from `from` to target, and moves `from` there; the
+// steps beyond kLongestStepwiseGap at once. A confidence that would overflow becomes 0.
+void decay_towards(float &conf, float factor, Time &from, Time target);

@@ -176,6 +176,6 @@ void PlayerObject::update_after_sense(const BaseModel &model) {
 
 void PlayerObject::update_estimate(Time time) {
   if (!body_ang_valid() || !neck_ang_valid()) return;
-  for (; gbatime < time; advance_towards(gbatime, time)) gbaconf *= conf_decay;
-  for (; gnatime < time; advance_towards(gnatime, time)) gnaconf *= conf_decay;
+  decay_towards(gbaconf, conf_decay, gbatime, time);
+  decay_towards(gnaconf, conf_decay, gnatime, time);
 }

@@ -17,6 +17,7 @@ constexpr float kFarAwayNumber2 = 44100;  // (210 m)^2
 constexpr float kPenaltyAreaHalfWidth = 20.16f;
 constexpr float kSectorWidth = 360.0f / kHeadSectors;
 constexpr float kNeckCandidateStep = 30;
+constexpr int kNeckCandidatesPerTurn = 12;
 
 }  // namespace
 
@@ -253,10 +254,17 @@ float BaseModel::EvaluateRelHeadAngle(int start, int n) const {
 }
 
 AngleDeg BaseModel::GetBestRelHeadAngle(AngleDeg my_view_angle) const {
-  const int sectors = static_cast<int>(my_view_angle) / static_cast<int>(kSectorWidth);
+  // A view of more than a turn (a damaged parameter) adds whole turns of sectors to every
+  // candidate's score alike: only what is left over tells them apart.
+  const int sectors =
+      static_cast<int>(std::fmod(my_view_angle, 360.0f)) / static_cast<int>(kSectorWidth);
   AngleDeg best = SP_min_neck_angle;
   float best_score = -1;
-  for (AngleDeg c = SP_min_neck_angle; c <= SP_max_neck_angle; c += kNeckCandidateStep) {
+  // Candidates a turn apart look the same way and score the same, and only a higher score
+  // wins: a turn of them answers for any range the server announces.
+  AngleDeg c = SP_min_neck_angle;
+  for (int n = 0; n < kNeckCandidatesPerTurn && c <= SP_max_neck_angle;
+       ++n, c += kNeckCandidateStep) {
     float start = GetNormalizeAngleDeg(MyBodyAng() + c - my_view_angle);
     while (start < 0) start += 360;
     int k = static_cast<int>(start * kHeadSectors / 360) + 1;

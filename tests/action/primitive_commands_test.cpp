@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -17,7 +19,9 @@
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 using Call = std::function<CMDType(BaseBehaviour &)>;
@@ -304,6 +308,58 @@ TEST_F(CommandsTest, OutOfRangeArgumentsAreReportedAndStoredUnclamped) {
     EXPECT_NE(c.call(behaviour()), CMD_none) << c.what;
     EXPECT_STREQ(pending().action_command, c.text) << c.what;
     EXPECT_EQ(errors_.reports(), c.reports) << c.what;
+  }
+}
+
+// A number that is not finite, passed in or made from a damaged model, never reaches the
+// server: the command is refused, reported, and the record keeps what the step stored.
+TEST_F(CommandsTest, ANumberThatIsNotFiniteIsRefusedWithoutTouchingTheRecord) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  CP_goalie = 1;
+  struct Case {
+    const char *what;
+    std::function<void()> damage;
+    Call call;
+  };
+  const Case cases[] = {
+      {"turn by NaN", [] {}, [](BaseBehaviour &b) { return b.Do_Turn(kNaN); }},
+      {"turn by infinity", [] {}, [](BaseBehaviour &b) { return b.Do_Turn(-kInf); }},
+      {"turn at a speed not known", [this] { Moving(Vector(kNaN, 0)); },
+       [](BaseBehaviour &b) { return b.Do_Turn(30); }},
+      {"dash with NaN", [] {}, [](BaseBehaviour &b) { return b.Do_Dash(kNaN); }},
+      {"kick with NaN", [] {}, [](BaseBehaviour &b) { return b.Do_Kick(kNaN, 0); }},
+      {"kick towards infinity", [] {}, [](BaseBehaviour &b) { return b.Do_Kick(50, kInf); }},
+      {"catch towards NaN", [] {}, [](BaseBehaviour &b) { return b.Do_Catch(kNaN); }},
+      {"move to infinity", [] {}, [](BaseBehaviour &b) { return b.Do_Move(-kInf, 0); }},
+      {"move to NaN", [] {}, [](BaseBehaviour &b) { return b.Do_Move(-10, kNaN); }},
+      {"neck turn by NaN", [] {}, [](BaseBehaviour &b) { return b.Do_TurnNeck(kNaN); }},
+  };
+  for (const Case &c : cases) {
+    Place(Vector(-45, 0));
+    PlaceBall(Vector(-44.5f, 0));
+    StoreTurn();
+    ASSERT_EQ(behaviour().Do_TurnNeck(20), CMD_turn_neck);
+    c.damage();
+    errors_.clear();
+    EXPECT_EQ(c.call(behaviour()), CMD_none) << c.what;
+    ExpectTurnKept(c.what);
+    EXPECT_STREQ(pending().turn_neck_command, "(turn_neck 20.00)") << c.what;
+    EXPECT_THAT(errors_.reports(), Contains(HasSubstr("that is not finite: not sent"))) << c.what;
+  }
+}
+
+// The largest finite numbers are written whole, well inside the command's text.
+TEST_F(CommandsTest, TheLargestFiniteNumbersAreWrittenWhole) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  PlaceBall(Vector(0.5f, 0));
+  for (const Call &call : {Call([](BaseBehaviour &b) { return b.Do_Move(kMax, -kMax); }),
+                           Call([](BaseBehaviour &b) { return b.Do_Kick(kMax, 0); })}) {
+    ASSERT_NE(call(behaviour()), CMD_none);
+    const std::string text = pending().action_command;
+    EXPECT_EQ(text.back(), ')') << text;
+    const std::size_t blank = text.find(' ');
+    EXPECT_EQ(std::strtof(text.c_str() + blank, nullptr), kMax) << text;
   }
 }
 

@@ -321,6 +321,41 @@ TEST_F(SayTest, TheShortMessageNeedsSelfVelocityAndBall) {
   }
 }
 
+// The writers would say 0 for NaN and their largest number for infinity: a record with a
+// number that is not finite is left out, or said without its velocity, and the others
+// still go.
+TEST_F(SayTest, ANumberThatIsNotFiniteIsNeverSaid) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char *what;
+    std::function<void()> damage;
+    const char *letters;
+  };
+  const Case cases[] = {
+      {"nothing damaged", [] {}, "BDCD"},
+      {"ball position", [this] { model().Ball->gpos.y = kNaN; }, "DCD"},
+      {"ball velocity", [this] { model().Ball->gvel.x = kInf; }, "ADCD"},
+      {"ball confidence", [this] { model().Ball->gconf = kInf; }, "DCD"},
+      {"own velocity", [this] { model().vel.y = -kInf; }, "BCCD"},
+      {"a teammate's position", [this] { Hold('l', 5, Vector(kInf, 4), 0.8f); }, "BDD"},
+      {"an opponent's velocity",
+       [this] { Hold('r', 9, Vector(-6, 8), 1, Vector(kNaN, -0.5f), 0.7f); }, "BDCC"},
+  };
+  for (const Case &c : cases) {
+    Localise(Vector(0, 0), 0);
+    PlaceBall(Vector(10, 0), 0.9f, Vector(1.5f, -0.5f), 0.8f);
+    Hold('l', 5, Vector(3, 4), 0.8f);
+    Hold('r', 9, Vector(-6, 8), 1, Vector(0.5f, -0.5f), 0.7f);
+    c.damage();
+    EXPECT_EQ(record_letters(Say2()), c.letters) << c.what;
+  }
+
+  PlaceBall(Vector(kNaN, 0), 0.9f);
+  EXPECT_EQ(behaviour().compose_message(), nullptr);
+  EXPECT_EQ(behaviour().compose_message_1(7, 'a', Vector(1, kInf)), nullptr);
+}
+
 TEST_F(SayTest, ThePassMessageNamesReceiverTypeAndPoint) {
   EXPECT_EQ(text(behaviour().compose_message_1(7, 'a', Vector(12.34f, -5.06f))),
             closed("(say Qvx 10 2 7 Fa 12.3 -5.1"));

@@ -10,6 +10,7 @@
 #include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
+#include "foundation/error_capture.h"
 #include "foundation/fatal_output.h"
 #include "support/exact_text.h"
 #include "support/recorded_log.h"
@@ -217,6 +218,37 @@ TEST_F(HetroPlayers, AllRealPlayerTypesAreStoredThenCompared) {
   for (const std::string &message : types) parse_type(message);
   for (int id = 0; id < HP_count; ++id)
     EXPECT_EQ(fields_of(HP[id]), stored[static_cast<std::size_t>(id)]) << id;
+}
+
+// A field that is there but no finite number is damage: the type is reported and its record
+// left as it was, whether it would be stored or compared.
+TEST_F(HetroPlayers, ATypeWithAFieldThatIsNoFiniteNumberIsIgnored) {
+  const std::string named = kNamedType;
+  const auto damaged = [&named](const std::string &group, const std::string &value) {
+    std::string text = named;
+    const std::size_t at = text.find(group) + group.size();
+    return text.replace(at, text.find(')', at) - at, value);
+  };
+  const std::string cases[] = {
+      "(player_type 0 1.2 nan 0.4 5 0.006 0.3 0.7 0 0 1 0.6)",
+      "(player_type 0 1.2 45 0.4 5 0.006 0.3 0.7 0 0 1 -inf)",
+      damaged("(player_speed_max ", "1e999"),
+      damaged("(kick_rand ", "-nan"),
+  };
+  for (const int first_time : {1, 0}) {
+    for (const std::string &message : cases) {
+      SCOPED_TRACE(message);
+      CreateHetroPlayers(1);
+      Scramble(HP[0]);
+      ParseFirstTime = first_time;
+      ErrorCapture capture;
+      parse_type(message);
+      EXPECT_EQ(fields_of(HP[0]), std::vector<double>(12, -7.0));
+      EXPECT_EQ(
+          capture.reports(),
+          std::vector<std::string>{"Player type 0 with a field that is no finite number: ignored"});
+    }
+  }
 }
 
 using HetroPlayersDeathTest = HetroPlayers;

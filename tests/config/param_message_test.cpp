@@ -180,6 +180,40 @@ TEST_F(ParamMessage, FlagsAndOnOffKeysTakeZeroOrOne) {
   }
 }
 
+// A value that is no finite number (as a server whose number went wrong prints it, or a
+// flipped bit makes it) is damage: reported, its parameter kept, the next group read.
+TEST_F(ParamMessage, AValueThatIsNoFiniteNumberIsReportedAndKept) {
+  const struct {
+    const char *group;
+    const char *key;
+  } cases[] = {
+      {"(ball_decay nan)", "ball_decay"},
+      {"(ball_decay -inf)", "ball_decay"},
+      {"(ball_decay 1e999)", "ball_decay"},
+      {"(port 1e4)", "port"},
+      {"(port -nan)", "port"},
+      {"(coach inf)", "coach"},
+      {"(player_types Infinity)", "player_types"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.group);
+    SP_ball_decay = 0.5f;
+    SP_port = 1234;
+    SP_coach_mode = 7;
+    PP_player_types = 9;
+    SP_ball_rand = 0;
+    ErrorCapture capture;
+    parse(std::string("(server_param ") + c.group + "(ball_rand 0.1))");
+    EXPECT_EQ(SP_ball_decay, 0.5f);
+    EXPECT_EQ(SP_port, 1234);
+    EXPECT_EQ(SP_coach_mode, 7);
+    EXPECT_EQ(PP_player_types, 9);
+    EXPECT_FLOAT_EQ(SP_ball_rand, 0.1f);
+    EXPECT_EQ(capture.reports(), std::vector<std::string>{"Parameter " + std::string(c.key) +
+                                                          " is no finite number: kept"});
+  }
+}
+
 TEST_F(ParamMessage, TextIsStoredWithoutQuotesAndCutToItsVariable) {
   const struct {
     std::string message;

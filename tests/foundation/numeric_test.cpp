@@ -32,6 +32,26 @@ TEST(Exp, MultipliesOutIntegerPowers) {
   EXPECT_FLOAT_EQ(Exp(-3, 3), -27);
 }
 
+// A damaged message can imply any power: the work stays bounded, and past the factors
+// multiplied out the closed form goes on where they stop, to float precision.
+TEST(Exp, AnyPowerAtOnce) {
+  const struct {
+    float base;
+    int n;
+    float expected;
+  } cases[] = {
+      {0.94f, INT_MAX, 0}, {1, INT_MAX, 1},      {-1, INT_MAX, -1},          {2, INT_MIN, 0},
+      {1, INT_MIN, 1},     {0.9f, 100000000, 0}, {1.0001f, 2000, 1.221431f}, {0.5f, -3, 8}};
+  for (const auto &c : cases) EXPECT_FLOAT_EQ(Exp(c.base, c.n), c.expected) << c.base << "^" << c.n;
+  for (const float base : {0.94f, 0.9f, 0.6f, 1.06f}) {
+    for (int n = 95; n <= 105; ++n) {
+      EXPECT_NEAR(Exp(base, n + 1) / Exp(base, n), base, base * 1e-5f) << base << "^" << n;
+      EXPECT_NEAR(Exp(base, -n - 1) * base / Exp(base, -n), 1, 1e-5f) << base << "^" << -n;
+    }
+  }
+  EXPECT_FLOAT_EQ(SumGeomSeries(1, 0.94f, INT_MAX), 1 / (1 - 0.94f));
+}
+
 TEST(GeometricSeries, SumAndItsInverses) {
   EXPECT_FLOAT_EQ(SumGeomSeries(1, 0.5f, 3), 1.75f);
   // A ball kicked at 2.7 decaying by 0.94: the inverse functions undo the sum.

@@ -102,6 +102,102 @@ TEST(GetDouble, ReadsExponentsThroughTheStandardConversion) {
   }
 }
 
+// The strict forms take a number only where one stands, whole and finite; anything else
+// leaves the value and the cursor alone.
+TEST(ReadNumber, TakesOnlyAFiniteNumberStandingAfterBlanks) {
+  const std::string overlong(400, '9');
+  const struct {
+    const char *text;
+    bool is_real;
+    double real;
+    bool is_whole;
+    int whole;
+    const char *rest;  // after a number read
+  } cases[] = {
+      {" -12.5)", true, -12.5, false, 0, ")"},
+      {"7 8", true, 7, true, 7, " 8"},
+      {"\t-3,", true, -3, true, -3, ","},
+      {"5.", true, 5, false, 0, ""},
+      {"-.5 ", true, -0.5, false, 0, " "},
+      {"2.5e+02)", true, 250, false, 0, ")"},
+      {"9.45e-05 ", true, 9.45e-05, false, 0, " "},
+      {"99999999999", true, 99999999999.0, true, INT_MAX, ""},
+      {"nan)", false, 0, false, 0, nullptr},
+      {"-nan)", false, 0, false, 0, nullptr},
+      {"inf ", false, 0, false, 0, nullptr},
+      {"-inf ", false, 0, false, 0, nullptr},
+      {"1e999)", false, 0, false, 0, nullptr},
+      {overlong.c_str(), false, 0, true, INT_MAX, ""},
+      {"1e", false, 0, false, 0, nullptr},
+      {"-", false, 0, false, 0, nullptr},
+      {".", false, 0, false, 0, nullptr},
+      {"1x)", false, 0, false, 0, nullptr},
+      {"1.2.3 ", false, 0, false, 0, nullptr},
+      {"(stamina 5)", false, 0, false, 0, nullptr},
+      {"", false, 0, false, 0, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    const ExactText exact(c.text);
+    const char *cursor = exact.begin();
+    double real = 42;
+    EXPECT_EQ(read_number(&cursor, real), c.is_real);
+    EXPECT_EQ(real, c.is_real ? c.real : 42);
+    if (c.is_real) {
+      EXPECT_STREQ(cursor, c.rest);
+    } else {
+      EXPECT_EQ(cursor, exact.begin());
+    }
+    cursor = exact.begin();
+    int whole = 42;
+    EXPECT_EQ(read_number(&cursor, whole), c.is_whole);
+    EXPECT_EQ(whole, c.is_whole ? c.whole : 42);
+    if (!c.is_whole) {
+      EXPECT_EQ(cursor, exact.begin());
+    }
+  }
+  // Beyond float's range, within double's.
+  const char *text = "1e39";
+  float single = 42;
+  EXPECT_FALSE(read_number(&text, single));
+  EXPECT_EQ(single, 42);
+  double twice = 0;
+  EXPECT_TRUE(read_number(&text, twice));
+  EXPECT_EQ(twice, 1e39);
+}
+
+// The fields of a message of named groups: past the group names to each number; a text
+// that ends first is cut, a field that is no finite number is damaged.
+TEST(ReadField, TellsNumbersFromCutsAndDamage) {
+  const struct {
+    const char *text;
+    FieldRead read;
+    float value;
+    const char *rest;  // where the cursor stands after
+  } cases[] = {
+      {") (stamina 7612.5 0.95)", FieldRead::kNumber, 7612.5f, " 0.95)"},
+      {" 0.95) (speed 0.42", FieldRead::kNumber, 0.95f, ") (speed 0.42"},
+      {")) (arm (movable 0)", FieldRead::kNumber, 0, ")"},
+      {") (speed inf 0)", FieldRead::kDamaged, 0, "inf 0)"},
+      {") (speed -nan 0)", FieldRead::kDamaged, 0, "-nan 0)"},
+      {") (speed 1e999 0)", FieldRead::kDamaged, 0, "1e999 0)"},
+      {") (focus (target none)", FieldRead::kDamaged, 0, "none)"},
+      {") (speed", FieldRead::kCut, 0, ""},
+      {") (speed 1e", FieldRead::kCut, 0, "1e"},
+      {") (speed -", FieldRead::kCut, 0, "-"},
+      {"", FieldRead::kCut, 0, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const ExactText exact(c.text);
+    const char *cursor = exact.begin();
+    float value = 0;
+    EXPECT_EQ(read_field(&cursor, value), c.read);
+    EXPECT_EQ(value, c.value);
+    EXPECT_STREQ(cursor, c.rest);
+  }
+}
+
 TEST(GetBool, ZeroOneAndReportedOthers) {
   ErrorCapture capture;
   EXPECT_EQ(get_bool("0)"), 0);
@@ -185,6 +281,12 @@ TEST(Scanners, ReadEveryNumberOfRecordedServerTraffic) {
       EXPECT_NEAR(get_double(&cursor), expected, 1e-12 * std::max(1.0, std::abs(expected)))
           << token;
       EXPECT_EQ(cursor, number_end) << token;
+      // The strict form takes every number the server writes.
+      cursor = p;
+      double strict = 0;
+      EXPECT_TRUE(read_number(&cursor, strict)) << token;
+      EXPECT_EQ(strict, get_double(p)) << token;
+      EXPECT_EQ(cursor, number_end) << token;
 
       const bool exponent = token.find('e') != std::string::npos;
       const bool real = exponent || token.find('.') != std::string::npos;
@@ -192,6 +294,10 @@ TEST(Scanners, ReadEveryNumberOfRecordedServerTraffic) {
         cursor = p;
         EXPECT_EQ(get_int(&cursor), static_cast<int>(expected)) << token;
         EXPECT_EQ(cursor, number_end) << token;
+        cursor = p;
+        int whole = 0;
+        EXPECT_TRUE(read_number(&cursor, whole)) << token;
+        EXPECT_EQ(whole, static_cast<int>(expected)) << token;
         ++integers;
       }
       negatives += expected < 0;

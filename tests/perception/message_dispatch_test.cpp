@@ -389,7 +389,9 @@ TEST(DispatchKickOff, AClockRunningBeforeTheKickOffMeansTheCallWasLost) {
                             }),
               c.reported ? 1 : 0)
         << ::testing::PrintToString(errors.reports());
-    if (c.reported) EXPECT_EQ(player.CurrentTime, Time(1, 0)) << "in step with the server";
+    if (c.reported) {
+      EXPECT_EQ(player.CurrentTime, Time(1, 0)) << "in step with the server";
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "config/client_params.h"
 #include "foundation/error_capture.h"
@@ -564,6 +566,91 @@ TEST_F(ObjectTest, KnownPlayerFarFromTheBallDecaysMoreSlowly) {
   ball.gvconf = 0;
   estimate(ball, model(), Time(11, 0), TRUE);
   EXPECT_NEAR(ball.gconf, 0.9f, 1e-6f);
+}
+
+// A gap longer than an estimate is walked step by step (a leap of the server's clock) is
+// finished at once: across that boundary it ends where walking every step ends, to float
+// precision, whether the confidence decays next to the ball or grows far from it, and from
+// a running or a stopped clock. The velocity has stopped counting well before.
+TEST_F(ObjectTest, ALongGapEndsWhereWalkingEveryStepWould) {
+  model().Ball->gpos = Vector(0, 0);
+  model().Ball->gconf = 1;
+  const struct {
+    const char *name;
+    Vector pos;
+    Time from;
+  } cases[] = {
+      {"decaying next to the ball", Vector(0.5f, 0), Time(10, 0)},
+      {"growing 40 m from the ball", Vector(40, 0), Time(10, 0)},
+      {"from a stopped stretch", Vector(0.5f, 0), Time(10, 3)},
+  };
+  const auto carry = [this](PlayerObject &p, Time to) {
+    p.update_estimate(to);
+    estimate(p, model(), to, TRUE);
+  };
+  for (const auto &c : cases) {
+    for (int gap = kLongestStepwiseGap - 2; gap <= kLongestStepwiseGap + 3; ++gap) {
+      SCOPED_TRACE(std::string(c.name) + ", gap " + std::to_string(gap));
+      PlayerObject at_once = make_player();
+      at_once.conf_decay = 0.995f;
+      at_once.gpos = c.pos;
+      at_once.gconf = at_once.gbaconf = at_once.gnaconf = 1;
+      at_once.gvel = Vector(0.5f, 0.25f);
+      at_once.gvconf = 0.6f;
+      at_once.gtime = at_once.gvtime = at_once.gbatime = at_once.gnatime = c.from;
+      PlayerObject walked = at_once;
+
+      const Time end(c.from.t + gap, 0);
+      carry(at_once, end);
+      for (Time t = c.from; t < end;) {
+        advance_towards(t, end);
+        carry(walked, t);
+      }
+      EXPECT_EQ(at_once.gtime, end);
+      EXPECT_EQ(at_once.gbatime, end);
+      EXPECT_EQ(at_once.gvtime, walked.gvtime);
+      expect_near(at_once.gpos, walked.gpos, 1e-5f);
+      expect_near(at_once.gvel, walked.gvel, 1e-6f);
+      for (const auto &[once, each] :
+           {std::pair(at_once.gconf, walked.gconf), std::pair(at_once.gvconf, walked.gvconf),
+            std::pair(at_once.gbaconf, walked.gbaconf), std::pair(at_once.gnaconf, walked.gnaconf)})
+        EXPECT_NEAR(once, each, each * 1e-5f);
+      EXPECT_TRUE(at_once.pos_valid());
+    }
+  }
+}
+
+// What a long gap cannot carry over is forgotten: a far player's confidence that would
+// overflow, and a velocity that a decay of 1 keeps counting for ever.
+TEST_F(ObjectTest, ALeapForgetsWhatItCannotCarryOver) {
+  model().Ball->gpos = Vector(0, 0);
+  model().Ball->gconf = 1;
+  const struct {
+    const char *name;
+    Vector pos;
+    float decay;
+    float vel_conf;
+  } cases[] = {
+      {"confidence growing far from the ball", Vector(40, 0), 0.9f, 0},
+      {"a velocity that never stops counting", Vector(0.5f, 0), 1, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerObject p = make_player();
+    p.conf_decay = c.decay;
+    p.gpos = c.pos;
+    p.gconf = p.gbaconf = p.gnaconf = 1;
+    p.gvel = Vector(0.5f, 0.25f);
+    p.gvconf = c.vel_conf;
+    p.gtime = p.gvtime = p.gbatime = p.gnatime = Time(10, 0);
+    const Time end(100000010, 0);
+    estimate(p, model(), end, TRUE);
+    EXPECT_EQ(p.gconf, 0);
+    EXPECT_EQ(p.gvconf, 0);
+    EXPECT_EQ(p.gbaconf, 0);
+    EXPECT_EQ(p.gtime, end);
+    EXPECT_TRUE(std::isfinite(p.gpos.x) && std::isfinite(p.gpos.y));
+  }
 }
 
 TEST_F(ObjectTest, ObjectInViewButMissingFromTheSightIsForgotten) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <string>
@@ -378,6 +379,33 @@ TEST_F(QueriesTest, TheBestNeckAngleLooksWhereTheModelLookedLeast) {
   EXPECT_EQ(model().GetBestRelHeadAngle(90), 30);
   EXPECT_NEAR(model().EvaluateRelHeadAngle(16, 4), 1.35f, 1e-6f);
   EXPECT_NEAR(model().EvaluateRelHeadAngle(1, 4), 0.9f, 1e-6f);
+}
+
+// A neck range or a view the server announced beyond a turn (a damaged parameter) adds only
+// what looks where a turn of them already looked: the answer is the turn's, and at once.
+TEST_F(QueriesTest, TheBestNeckAngleOfARangeBeyondATurnIsTheTurns) {
+  model().body_ang = 0;
+  for (int i = 0; i < 18; ++i) model().GlobalHeadConfidence[i] = i == 7 || i == 8 ? 0 : 1;
+  const struct {
+    const char *what;
+    float max_neck;
+    AngleDeg view;
+    float turn_max_neck;  // the same within a turn
+    AngleDeg turn_view;
+  } cases[] = {
+      {"a neck turning four hundred million degrees", 4e8f, 90, 240, 90},
+      {"a view of a thousand million degrees", 90, 1e9f, 90, std::fmod(1e9f, 360.0f)},
+  };
+  for (const auto &c : cases) {
+    SP_min_neck_angle = -90;
+    SP_max_neck_angle = c.turn_max_neck;
+    const AngleDeg within_a_turn = model().GetBestRelHeadAngle(c.turn_view);
+    SP_max_neck_angle = c.max_neck;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(model().GetBestRelHeadAngle(c.view), within_a_turn) << c.what;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 0.05) << c.what;
+  }
 }
 
 // --- Catching ---
