@@ -15,18 +15,22 @@ namespace {
 constexpr int kLongestCycleLeap = 50;
 // A real leap is followed by the next cycle or so; damage is not.
 constexpr int kLeapConfirmation = 2;
+// Years of play at ten cycles a second: a later cycle is damage however often it comes, and
+// the clock's differences stay far from overflowing.
+constexpr int kLatestCycle = 1 << 30;
 
 }  // namespace
 
 bool BasePlayer::PlausibleCycle(int t) {
   const bool clock_known = !!LastSenseTime;
-  const bool leap = t < 0 || (clock_known && t - CurrentTime.t > kLongestCycleLeap);
+  const bool impossible = t < 0 || t > kLatestCycle;
+  const bool leap = impossible || (clock_known && t - CurrentTime.t > kLongestCycleLeap);
   if (!leap) {
     LeapCycle = -1;
     return true;
   }
   const bool confirmed = LeapCycle >= 0 && t >= LeapCycle && t - LeapCycle <= kLeapConfirmation;
-  LeapCycle = t < 0 ? -1 : t;
+  LeapCycle = impossible ? -1 : t;
   if (confirmed) return true;
   my_error("A body sense of cycle %d at cycle %d: taken for damage", t, CurrentTime.t);
   return false;

@@ -164,12 +164,12 @@ class DamagedInputTest : public ParameterTest {
 };
 
 // A leap of the server's clock the next body sense confirms is taken: carrying the
-// estimates over it costs no more than a few steps, a second time up to the largest cycles
-// too, and leaves the model sound.
+// estimates over it costs no more than a few steps, a second time up to a billion cycles
+// (years of play; a later cycle is damage) too, and leaves the model sound.
 TEST_F(DamagedInputTest, ALeapAheadCostsBoundedWork) {
   Step(1);
   Step(2);
-  for (const int leap : {100000000, INT_MAX - 2}) {
+  for (const int leap : {100000000, 1000000000}) {
     SCOPED_TRACE(leap);
     ASSERT_TRUE(model().BallPositionValid());
     const auto start = std::chrono::steady_clock::now();

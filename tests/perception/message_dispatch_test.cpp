@@ -345,12 +345,17 @@ TEST_F(DispatchTest, ABodySenseFarAheadOfTheClockIsTakenForDamage) {
   EXPECT_EQ(player_.CurrentTime, Time(next, 0));
   sense("901");
   EXPECT_EQ(player_.CurrentTime, Time(901, 0));
+  // A cycle no server reaches is damage however often it comes.
+  for (int repeat = 0; repeat < 3; ++repeat) sense("2147483647");
+  EXPECT_EQ(player_.CurrentTime, Time(901, 0));
 }
 
 // A player that joins a game under way takes the clock as its first body sense gives it.
 TEST(DispatchFirstSense, AGameUnderWaySetsTheClockAtOnce) {
   TestPlayer player;
   player.ReadInitReply("(init l 2 play_on)");
+  player.Parse(ExactText("(sense_body 2147483647 (view_mode high normal))").data());
+  EXPECT_EQ(player.CurrentTime, Time()) << "no server's clock";
   player.Parse(ExactText("(sense_body 3000 (view_mode high normal))").data());
   EXPECT_EQ(player.CurrentTime, Time(3000, 0));
 }
