@@ -125,8 +125,12 @@ while ((remaining > 0)); do
   ended=
   code=0
   wait -n -p ended "${pids[@]}" 2>/dev/null || code=$?
-  # An interrupted wait leaves the variable unset.
-  [ -n "${ended:-}" ] || continue
+  # A wait cut short by a trapped signal names no process. When the players were reaped
+  # meanwhile there is nobody left to wait for (127): they have all ended.
+  if [ -z "${ended:-}" ]; then
+    ((code == 127)) && break
+    continue
+  fi
   remaining=$((remaining - 1))
   ((code != 0)) || continue
   # A player ended by this script's own stop is no failure.
