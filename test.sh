@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
-# fuzzes each way input reaches the player for a while, then plays real matches on rcssserver
-# whenever it can be had.
+# drives the replay page in a browser, fuzzes each way input reaches the player for a while,
+# then plays real matches on rcssserver whenever it can be had.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,6 +23,18 @@ for dir in build build-sanitize; do
   echo "== tests in $dir"
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
 done
+
+# The replay page in a real browser, Chromium without a screen. Where it cannot be installed
+# the tests are skipped and say so, except in CI, which must run them.
+echo "== browser tests"
+if tools/install_dependencies.sh --browser && command -v chromium >/dev/null; then
+  python3 -B -m unittest discover -v -s tests/tools/replay -p 'browser_*.py' || status=1
+elif [ -n "${CI:-}" ]; then
+  echo "== browser tests failed: Chromium could not be installed (see above)"
+  status=1
+else
+  echo "== browser tests skipped: Chromium could not be installed (see above)"
+fi
 
 # Each fuzz target for a bounded time (tests/fuzz/run_fuzzers.sh runs longer on request).
 echo "== fuzzing"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build and the tests need and the machine lacks; with
-# --fuzz, what the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
+# --fuzz, what the fuzz targets need: clang and its libFuzzer and sanitizer runtimes; with
+# --browser, the browser the replay page is tested in: Chromium.
 set -euo pipefail
 
 missing=()
@@ -11,8 +12,11 @@ command -v make >/dev/null || missing+=(make)
 # The match runner, its report and the launcher's server check are Python scripts.
 command -v python3 >/dev/null || missing+=(python3)
 if command -v dpkg-query >/dev/null; then
-  packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
-  [ "${1:-}" = --fuzz ] && packages=(clang libclang-rt-dev)
+  case "${1:-}" in
+    --fuzz) packages=(clang libclang-rt-dev) ;;
+    --browser) packages=(chromium) ;;
+    *) packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev) ;;
+  esac
   for pkg in "${packages[@]}"; do
     have_pkg "$pkg" || missing+=("$pkg")
   done

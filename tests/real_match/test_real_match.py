@@ -193,6 +193,18 @@ class SelfMatch(MatchTest):
         return counts
 
 
+    def test_the_replay_page_is_written_beside_the_logs_and_named(self):
+        page = os.path.join(self.dir, "match.html")
+        self.assertIn(f"replay page: {page}", self.output)
+        game = json.loads(re.search(r"const GAME = (\{.*?\});\n", read(page)).group(1))
+        shows = read(os.path.join(self.dir, "match.rcg")).count("\n(show ")
+        self.assertEqual(game["frameCount"], shows)
+        self.assertEqual(game["problems"], [])
+        self.assertEqual(game["summary"]["score"], self.report["score"])
+        # Both teams are ours: every player's beliefs can be drawn.
+        self.assertEqual(len(game["beliefs"]), 2 * PLAYERS)
+
+
 class AgainstStillTeam(MatchTest):
     """Our team, sanitizer-built when there is such a build, against a team that only
     stands: 2 halves of 100 cycles."""

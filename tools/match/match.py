@@ -22,9 +22,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tools", "match_report"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "replay"))
 DAMAGE_PROXY = os.path.join(ROOT, "tools", "damage_proxy", "damage_proxy.py")
 
 import match_report  # noqa: E402
+import replay_page  # noqa: E402
 import server_probe  # noqa: E402
 
 TEAM_NAME = re.compile(r"[A-Za-z0-9_-]{1,15}")
@@ -35,6 +37,7 @@ CONNECT_S = 20
 TEAMS_END_S = 15  # players end 2 s after the server falls silent
 STOP_GRACE_S = 3
 BELIEFS = "beliefs.txt"
+REPLAY = "match.html"
 SERVER = "server"  # its output goes to server.out and server.err, the teams' to NAME.out, NAME.err
 PROXY = "damage_proxy"  # likewise damage_proxy.out, .err, and .log: every datagram it damaged
 PROXY_START_S = 5
@@ -472,11 +475,24 @@ class Match:
             json.dump(report, out, indent=1)
         print()
         print(text, end="" if text.endswith("\n") else "\n")
+        self.replay_page(rcg, report)
+
+    def replay_page(self, rcg, report):
+        page = self.path(REPLAY)
+        try:
+            problems = replay_page.write_page(rcg, page, report, [self.path("run")])
+        except (replay_page.GameLogError, OSError) as e:
+            say(f"no replay page: {e}")
+            return
+        for problem in problems:
+            say(f"replay page: {problem}")
+        say(f"replay page: {page} (open it in a browser: file://{os.path.abspath(page)})")
 
     def files(self):
         rows = [("match.rcg", "the game log (replay it, or read it with the report tool)"),
                 ("match.rcl", "every command the server received, with its cycle"),
                 ("report.txt", "this report"), ("report.json", "the report as JSON"),
+                (REPLAY, "the replay page: the match in any browser, from this file"),
                 ("server.out", "what the server printed")]
         for name in [self.args.team, self.args.opponent_name]:
             rows.append((f"{name}.out", f"{name}'s standard output"))

@@ -40,6 +40,8 @@ from array import array
 FIELD_HALF_LENGTH = 52.5
 FIELD_HALF_WIDTH = 34.0
 THIRD_X = FIELD_HALF_LENGTH / 3.0
+# Where the ball was is also told over time, per this many cycles.
+THIRDS_WINDOW = 100
 
 BODY_COMMANDS = frozenset(('dash', 'turn', 'kick', 'catch', 'move', 'tackle'))
 
@@ -366,6 +368,7 @@ class _Game:
         self.last_sub = 0
         self.play_on_cycles = 0
         self.thirds = [0, 0, 0]  # ball in x < -17.5, the middle, x > 17.5
+        self.thirds_over_time = []  # the same per THIRDS_WINDOW cycles
         self.unknown_lines = 0
         self.damaged_lines = 0
         self.ends_cleanly = True
@@ -552,7 +555,12 @@ class _Game:
         if play_on:
             self.play_on_cycles += 1
             bx = ball[0]
-            self.thirds[0 if bx < -THIRD_X else 2 if bx > THIRD_X else 1] += 1
+            third = 0 if bx < -THIRD_X else 2 if bx > THIRD_X else 1
+            self.thirds[third] += 1
+            window = cycle // THIRDS_WINDOW
+            while len(self.thirds_over_time) <= window:
+                self.thirds_over_time.append([0, 0, 0])
+            self.thirds_over_time[window][third] += 1
         if truth is not None:
             self._store_truth(cycle, truth)
         if self.open_kickoff is not None and self.open_kickoff[0] <= cycle:
@@ -914,6 +922,9 @@ def build_report(rcg_path, rcl_path=None, belief_paths=()):
         'cards': cards,
         'players': players,
         'team_play': team_play,
+        # Play-on cycles with the ball in the left third, the middle and the right third,
+        # per window of cycles.
+        'ball_thirds_over_time': {'window': THIRDS_WINDOW, 'counts': game.thirds_over_time},
         'kickoff_positions': game.kickoffs,
         'beliefs': _beliefs(game, belief_paths) if belief_paths else None,
         'warnings': warnings,

@@ -138,6 +138,8 @@ class SmallGameTest(unittest.TestCase):
             'shots': 1, 'thirds': {'own': 11, 'middle': 9, 'attacking': 2},
             'thirds_share': {'own': 0.5, 'middle': 0.4091, 'attacking': 0.0909}})
         self.assertEqual(tp['r']['thirds'], {'own': 2, 'middle': 9, 'attacking': 11})
+        self.assertEqual(self.report['ball_thirds_over_time'],
+                         {'window': 100, 'counts': [[11, 9, 2]]})
         self.assertEqual((tp['r']['kicks'], tp['r']['passes'], tp['r']['intercepted'],
                           tp['r']['interceptions'], tp['r']['shots']), (3, 0, 2, 1, 1))
 
@@ -461,6 +463,17 @@ class RecordedTourTest(unittest.TestCase):
         # Before kick-off every client moved to x = -5 - 8 i: its own half.
         self.assertEqual(r['kickoff_positions'][0]['moved_outside'], {'l': [], 'r': []})
         self.assertTrue(r['game']['complete'])
+
+    def test_ball_thirds_over_time_add_up_to_the_totals(self):
+        timeline = self.report['ball_thirds_over_time']
+        self.assertEqual(timeline['window'], 100)
+        # Cycles 1 to 229: three windows, the last one partly played.
+        counts = timeline['counts']
+        self.assertEqual(len(counts), 3)
+        thirds = self.report['team_play']['l']['thirds']
+        self.assertEqual([sum(c[i] for c in counts) for i in range(3)],
+                         [thirds['own'], thirds['middle'], thirds['attacking']])
+        self.assertTrue(all(sum(c) <= 100 for c in counts))
 
     def test_faults_by_type_and_side(self):
         self.assertEqual(self.report['faults'], {
