@@ -263,6 +263,7 @@ def summary(report):
         return None
     return {
         'score': report.get('score'),
+        'complete': (report.get('game') or {}).get('complete'),
         'goals': [{k: g.get(k) for k in ('cycle', 'side', 'scorer', 'own_goal')}
                   for g in report.get('goals') or []],
         'thirds': report.get('ball_thirds_over_time'),

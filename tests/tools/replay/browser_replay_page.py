@@ -234,6 +234,8 @@ class RecordedTourInTheBrowser(PageTest):
         self.assertEqual(before['frame'], goals[1] - 50)
         self.assert_matches_log(before)
         self.assertEqual(before['score'], [1, 0])
+        self.assertEqual(self.browser.evaluate("document.getElementById('result').textContent"),
+                         'Quorvex 1–1 Rival')
         at_goal = self.go_to_cycle(self.truth.frames[goals[1]]['cycle'])
         self.assert_matches_log(at_goal)
         self.assertEqual(at_goal['score'], [1, 1])

@@ -141,7 +141,7 @@ class HandMadeLogTest(ToolRun):
 
     def test_summary_comes_from_the_match_report(self):
         s = self.game['summary']
-        self.assertEqual(s['score'], [1, 0])
+        self.assertEqual((s['score'], s['complete']), ([1, 0], True))
         self.assertEqual([(goal['cycle'], goal['side']) for goal in s['goals']], [(2, 'l')])
         self.assertEqual(s['thirds'], {'window': 100, 'counts': [[0, 1, 0]]})
 

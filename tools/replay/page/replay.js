@@ -201,14 +201,17 @@
       const circle = $(`belief-${name}`), line = $(`belief-${name}-line`);
       const missing = t[4 * f + k] === G.missing;
       circle.style.display = line.style.display = missing ? 'none' : '';
-      if (missing) continue;
+      if (missing) {
+        parts.push(`${name} not known`);
+        continue;
+      }
       const x = px(t[4 * f + k]), y = px(t[4 * f + k + 1]);
       circle.setAttribute('cx', x); circle.setAttribute('cy', y);
       line.setAttribute('x1', from.x); line.setAttribute('y1', from.y);
       line.setAttribute('x2', x); line.setAttribute('y2', y);
       parts.push(`${name} ${Math.hypot(x - from.x, y - from.y).toFixed(1)} m off`);
     }
-    out.textContent = parts.length ? parts.join(', ') : 'no belief in this frame';
+    out.textContent = parts.join(', ');
   }
 
   function teamName(side) {
@@ -476,7 +479,9 @@
       box.hidden = false;
     }
     const s = G.summary && G.summary.score;
-    document.title = `${teamNameAtEnd('l')} ${s ? s[0] : ''}–${s ? s[1] : ''} ${teamNameAtEnd('r')} · replay`;
+    const result = `${teamNameAtEnd('l')} ${s ? s[0] : ''}–${s ? s[1] : ''} ${teamNameAtEnd('r')}`;
+    document.title = `${result} · replay`;
+    $('result').textContent = `${result}${G.summary && G.summary.complete === false ? ' (not played to the end)' : ''}`;
     $('source').textContent = `${G.source}: ${N} shows, cycles ${cycles[0]} to ${cycles[N - 1]}`;
     draw(0);
   }
