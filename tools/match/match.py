@@ -489,10 +489,10 @@ class Match:
         say(f"replay page: {page} (open it in a browser: file://{os.path.abspath(page)})")
 
     def files(self):
-        rows = [("match.rcg", "the game log (replay it, or read it with the report tool)"),
+        rows = [(REPLAY, "the replay page: the match in any browser, from this file"),
+                ("match.rcg", "the game log (replay it, or read it with the report tool)"),
                 ("match.rcl", "every command the server received, with its cycle"),
                 ("report.txt", "this report"), ("report.json", "the report as JSON"),
-                (REPLAY, "the replay page: the match in any browser, from this file"),
                 ("server.out", "what the server printed")]
         for name in [self.args.team, self.args.opponent_name]:
             rows.append((f"{name}.out", f"{name}'s standard output"))

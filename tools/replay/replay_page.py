@@ -18,6 +18,7 @@ arguments.
 import argparse
 import base64
 import json
+import math
 import os
 import sys
 from array import array
@@ -176,7 +177,7 @@ class GameLog:
                 at = line.find('(goal_width ')
                 if at >= 0:
                     self.goal_width = float(line[at + 12:line.index(')', at)])
-        except (ValueError, IndexError):
+        except (ValueError, IndexError, OverflowError):
             self.damaged.append(number)
 
     def _show(self, cycle, ball, players):
@@ -222,7 +223,7 @@ def belief_track(log, bf):
     track = array('h', [MISSING]) * (4 * log.frame_count)
     for cycle, sub, x, y, conf, _, bx, by, bconf, _, _ in bf.rows():
         frame = log.frame_of(cycle, sub)
-        if frame is None:
+        if frame is None or not all(map(math.isfinite, (x, y, conf, bx, by, bconf))):
             continue
         if conf > 0.0:
             track[4 * frame] = _position(flip * x)

@@ -212,12 +212,28 @@ class BadInputTest(ToolRun):
         rcg = self.write('damaged.rcg', ''.join([
             'ULG6\n', show(1), '(show 2 ((b) 0 0 0 0) ((l 1) 0 0x1 1 2\n',
             '(show x ((b) 0 0 0 0))\n', show(3, players=[player('l', 12)]),
+            show(3, players=[player('l', 1, x=float('inf'))]),
+            show(3, ball=(float('nan'), 0)),
             '(playmode 4 time_over)\n', show(4)]))
         p = self.run_tool(rcg)
         self.assertEqual(p.returncode, 1)
-        self.assertIn('3 damaged line(s) skipped (line 3, 4, 5)', p.stderr)
+        self.assertIn('5 damaged line(s) skipped (line 3, 4, 5, 6, 7)', p.stderr)
         game = page_game(os.path.join(self.dir, 'damaged.html'))
         self.assertEqual(list(decoded(game['cycles'], 'i')), [1, 4])
+
+    def test_older_text_versions_read_alike(self):
+        # Version 4 has no stamina capacity, and neither 4 nor 5 a focus point.
+        line = ('(show 1 ((b) 1 2 0 0) ((l 1) 0 0x9 -3 4 0 0 45 10 (v l 120) '
+                '(s 8000 1 1%s) (c 0 0 0 0 0 0 0 0 0 0 0)))\n')
+        pages = []
+        for version, capacity in (('4', ''), ('5', ' 130600')):
+            rcg = self.write('v%s.rcg' % version,
+                             'ULG%s\n(playmode 1 time_over)\n%s' % (version, line % capacity))
+            p = self.run_tool(rcg)
+            self.assertEqual((p.returncode, p.stderr), (0, ''), version)
+            pages.append(page_game(os.path.join(self.dir, 'v%s.html' % version)))
+        for game in pages:
+            self.assertEqual(slot_values(game, 0, 0), [-300, 400, 450, 100, 120, 0x1 | 0x2])
 
     def test_names_from_the_file_cannot_end_the_script(self):
         name = '</script><script>alert(1)</script>'
@@ -277,7 +293,8 @@ class BeliefTest(ToolRun):
         self.belief_file('Alpha', 'l', 2, [(2, 1, 10, -3, 0.9, 1, 2, 0.8),
                                             (3, 0, 5, 5, 0.0, 7, 8, 0.5),
                                             (9, 0, 1, 1, 0.9, 1, 1, 0.9)])
-        self.belief_file('Beta', 'r', 5, [(1, 0, 20.5, 4, 0.9, -3, 1, 0.0)])
+        self.belief_file('Beta', 'r', 5, [(1, 0, 20.5, 4, 0.9, -3, 1, 0.0),
+                                           (3, 0, float('nan'), 1, 0.9, 1e999, 1, 0.9)])
         self.belief_file('Gamma', 'l', 3, [(1, 0, 1, 1, 1, 1, 1, 1)])
         self.belief_file('Delta', 'r', 4, [], header=False)
         out = os.path.join(self.dir, 'page.html')

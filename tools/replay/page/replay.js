@@ -114,7 +114,6 @@
       const side = slot < PER_SIDE ? 'l' : 'r';
       const unum = slot % PER_SIDE + 1;
       const g = svg(parent, 'g', { id: `p-${side}-${unum}`, class: `player ${side}`, display: 'none' });
-      g.dataset.slot = slot;
       const view = svg(g, 'g', { class: 'turn-view' });
       svg(view, 'line', { class: 'view', x1: 1.0, y1: 0, x2: 4.5, y2: 0 });
       const body = svg(g, 'g', { class: 'turn-body' });
