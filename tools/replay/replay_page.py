@@ -33,6 +33,7 @@ PAGE_DIR = os.path.join(HERE, 'page')
 # Text game logs; versions 1 to 3 are binary.
 KNOWN_VERSIONS = (4, 5, 6)
 SIDES = ('l', 'r')
+FIELD_HALF_WIDTH = 34.0
 PLAYERS_PER_SIDE = 11
 SLOTS = 2 * PLAYERS_PER_SIDE
 
@@ -124,6 +125,11 @@ class GameLog:
         self._frame_of = {}  # (cycle, substep) -> frame
         self._last_substep = 0
 
+    def names(self):
+        """The teams' names as the last team line has them ('null' before a team came)."""
+        last = self.teams[-1] if self.teams else (0, None, None)
+        return {'l': last[1], 'r': last[2]}
+
     @property
     def frame_count(self):
         return len(self.cycles)
@@ -176,7 +182,10 @@ class GameLog:
             elif line.startswith('(server_param '):
                 at = line.find('(goal_width ')
                 if at >= 0:
-                    self.goal_width = float(line[at + 12:line.index(')', at)])
+                    width = float(line[at + 12:line.index(')', at)])
+                    if not 0.0 < width < 2 * FIELD_HALF_WIDTH:
+                        raise ValueError('goal width %r' % width)
+                    self.goal_width = width
         except (ValueError, IndexError, OverflowError):
             self.damaged.append(number)
 
@@ -234,9 +243,10 @@ def belief_track(log, bf):
     return track
 
 
-def read_beliefs(log, paths, names):
+def read_beliefs(log, paths):
     """[{team, side, unum, track}] for each usable belief file, and the problems found."""
     out, problems = [], []
+    names = log.names()
     for path in match_report.find_belief_files(paths):
         try:
             with open(path, 'r', encoding='utf-8', errors='replace') as f:
@@ -245,7 +255,7 @@ def read_beliefs(log, paths, names):
                     problems.append('%s: no belief header: left out' % path)
                     continue
                 team, side, unum = bf.header
-                if names.get(side) not in (None, team) or not 1 <= unum <= PLAYERS_PER_SIDE:
+                if names[side] not in (None, team) or not 1 <= unum <= PLAYERS_PER_SIDE:
                     problems.append('%s: %s %d of side %s is not in this game: left out'
                                     % (path, team, unum, side))
                     continue
@@ -272,11 +282,11 @@ def summary(report):
 
 
 def game_data(log, source, report=None, beliefs=(), problems=()):
-    last = log.teams[-1] if log.teams else [0, None, None, 0, 0]
+    names = log.names()
     return {
         'source': source,
         'version': log.version,
-        'names': [last[1], last[2]],
+        'names': [names['l'], names['r']],
         'goalWidth': log.goal_width,
         'frameCount': log.frame_count,
         'frameFields': FRAME_FIELDS,
@@ -321,10 +331,7 @@ def write_page(rcg_path, out_path, report=None, belief_paths=()):
             report = match_report.build_report(rcg_path)
         except match_report.ReportError:
             report = None
-    last = log.teams[-1] if log.teams else None
-    names = {'l': last[1], 'r': last[2]} if last else {}
-    beliefs, belief_problems = read_beliefs(log, belief_paths, names) if belief_paths \
-        else ([], [])
+    beliefs, belief_problems = read_beliefs(log, belief_paths)
     data = game_data(log, os.path.basename(rcg_path), report, beliefs, problems)
     tmp = out_path + '.part'
     with open(tmp, 'w', encoding='utf-8') as f:

@@ -214,12 +214,14 @@ class BadInputTest(ToolRun):
             '(show x ((b) 0 0 0 0))\n', show(3, players=[player('l', 12)]),
             show(3, players=[player('l', 1, x=float('inf'))]),
             show(3, ball=(float('nan'), 0)),
+            '(server_param (goal_width nan))\n',
             '(playmode 4 time_over)\n', show(4)]))
         p = self.run_tool(rcg)
         self.assertEqual(p.returncode, 1)
-        self.assertIn('5 damaged line(s) skipped (line 3, 4, 5, 6, 7)', p.stderr)
+        self.assertIn('6 damaged line(s) skipped (line 3, 4, 5, 6, 7 ...)', p.stderr)
         game = page_game(os.path.join(self.dir, 'damaged.html'))
         self.assertEqual(list(decoded(game['cycles'], 'i')), [1, 4])
+        self.assertEqual(game['goalWidth'], 14.02)
 
     def test_older_text_versions_read_alike(self):
         # Version 4 has no stamina capacity, and neither 4 nor 5 a focus point.
