@@ -5,20 +5,22 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/install_dependencies.sh
+tools/install_dependencies.sh --tests
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Each tree is configured with exactly these flags every time, whichever script made it.
 build() {
   local dir=$1; shift
-  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" "$@"
+  cmake -S . -B "$dir" -DBUILD_TESTING=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=OFF
 build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON
+
+status=0
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-status=0
 for dir in build build-sanitize; do
   echo "== tests in $dir"
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs with apt-get whatever the build and the tests need and the machine lacks; with
-# --fuzz, what the fuzz targets need: clang and its libFuzzer and sanitizer runtimes; with
-# --browser, the browser the replay page is tested in: Chromium.
+# Installs with apt-get whatever building and running the team needs and the machine lacks;
+# with --tests, also what the tests and benchmarks need: GoogleTest and Google Benchmark;
+# with --fuzz, what the fuzz targets need: clang and its libFuzzer and sanitizer runtimes;
+# with --browser, the browser the replay page is tested in: Chromium; with --format, the
+# formatter the sources are checked with: clang-format.
 set -euo pipefail
 
 missing=()
@@ -13,9 +15,11 @@ command -v make >/dev/null || missing+=(make)
 command -v python3 >/dev/null || missing+=(python3)
 if command -v dpkg-query >/dev/null; then
   case "${1:-}" in
+    --tests) packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev) ;;
     --fuzz) packages=(clang libclang-rt-dev) ;;
     --browser) packages=(chromium) ;;
-    *) packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev) ;;
+    --format) packages=(clang-format) ;;
+    *) packages=() ;;
   esac
   for pkg in "${packages[@]}"; do
     have_pkg "$pkg" || missing+=("$pkg")
