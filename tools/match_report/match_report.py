@@ -5,7 +5,7 @@
 
 The game log (.rcg, ULG6) gives the truth of every step; the command log (.rcl) what the
 server received from each player and what the referee called; the players' belief files
-what they thought. Other scripts use build_report() and format_text().
+what they thought. Other scripts use build_report(), format_text() and parse_show().
 
 Facts about the server's logs this relies on (rcssserver 19):
 - A show line is written after every step except before kick-off, so while the clock
@@ -29,6 +29,7 @@ Facts about the server's logs this relies on (rcssserver 19):
 """
 
 import argparse
+import collections
 import json
 import math
 import os
@@ -318,9 +319,15 @@ class _Player:
         self.state = 0
 
 
-def _parse_show(line):
-    """(cycle, ball (x, y, vx, vy), [(slot, state, type, x, y, body, stamina,
-    (kicks, catches, says, tackles))])."""
+# A player in a show line; counts are (kicks, catches, says, tackles), view_quality 'h' or
+# 'l', angles in degrees, the neck's relative to the body.
+ShowPlayer = collections.namedtuple(
+    'ShowPlayer', 'slot state ptype x y body neck stamina counts view_quality view_width')
+
+
+def parse_show(line):
+    """(cycle, ball (x, y, vx, vy), [ShowPlayer]). Raises ValueError or IndexError when the
+    line is damaged."""
     parts = line.split(' ((')
     cycle = int(parts[0][6:])
     b = parts[1]
@@ -331,12 +338,14 @@ def _parse_show(line):
     for chunk in parts[2:]:
         close = chunk.index(')')
         side = chunk[0]
-        if side not in 'lr':
-            raise ValueError('side')
         unum = int(chunk[2:close])
+        if side not in SIDES or not 1 <= unum <= MAX_UNUM:
+            raise ValueError('player %r' % chunk[:close])
         rest = chunk[close + 2:]
         p = rest.index(' (')
         main = rest[:p].split()
+        v_at = rest.index('(v ', p)
+        view = rest[v_at + 3:rest.index(')', v_at)].split()
         s_at = rest.index('(s ', p)
         stamina = float(rest[s_at + 3:rest.index(')', s_at)].split()[0])
         c_at = rest.index('(c ', s_at)
@@ -345,8 +354,9 @@ def _parse_show(line):
         counts = (int(c[C_KICK]), int(c[C_CATCH]),
                   int(c[C_SAY]) if len(c) > C_SAY else 0,
                   int(c[C_TACKLE]) if len(c) > C_TACKLE else 0)
-        players.append((_slot(side, unum), int(main[1], 16), int(main[0]),
-                        float(main[2]), float(main[3]), float(main[6]), stamina, counts))
+        players.append(ShowPlayer(_slot(side, unum), int(main[1], 16), int(main[0]),
+                                  float(main[2]), float(main[3]), float(main[6]),
+                                  float(main[7]), stamina, counts, view[0], float(view[1])))
     return cycle, ball, players
 
 
@@ -409,7 +419,7 @@ class _Game:
             if line.count('(') != line.count(')'):
                 self.damaged_lines += 1
                 return
-            self._show(*_parse_show(line))
+            self._show(*parse_show(line))
         elif line.startswith('(playmode '):
             _, c, mode = line.strip()[1:-1].split()
             self._playmode(int(c), mode)
@@ -501,7 +511,7 @@ class _Game:
             truth = [math.nan] * (2 + 3 * 2 * MAX_UNUM)
             truth[0], truth[1] = ball[0], ball[1]
 
-        for slot, state, ptype, x, y, body, stamina, counts in players:
+        for slot, state, ptype, x, y, body, _, stamina, counts, _, _ in players:
             p = self.players[slot]
             positions.append((slot, state, x))
             if state == 0:

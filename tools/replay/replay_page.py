@@ -32,9 +32,8 @@ PAGE_DIR = os.path.join(HERE, 'page')
 
 # Text game logs; versions 1 to 3 are binary.
 KNOWN_VERSIONS = (4, 5, 6)
-SIDES = ('l', 'r')
-FIELD_HALF_WIDTH = 34.0
-PLAYERS_PER_SIDE = 11
+FIELD_HALF_WIDTH = match_report.FIELD_HALF_WIDTH
+PLAYERS_PER_SIDE = match_report.MAX_UNUM
 SLOTS = 2 * PLAYERS_PER_SIDE
 
 # Centimetres and tenths of a degree fit 16 bits over any field and angle.
@@ -81,32 +80,19 @@ def _position(m):
     return _clamp16(m * POSITION_SCALE)
 
 
-def parse_show(line):
+def page_show(line):
     """(cycle, [ball x, y], {slot: [x, y, body, neck, view, state]}) in page units.
     Raises ValueError or IndexError when the line is damaged."""
-    parts = line.split(' ((')
-    cycle = int(parts[0][len('(show '):])
-    ball = parts[1][parts[1].index(')') + 1:].replace(')', ' ').split()
-    frame_ball = [_position(float(ball[0])), _position(float(ball[1]))]
-    players = {}
-    for chunk in parts[2:]:
-        close = chunk.index(')')
-        side, unum = chunk[0], int(chunk[2:close])
-        if side not in SIDES or not 1 <= unum <= PLAYERS_PER_SIDE:
-            raise ValueError('player %r' % chunk[:close])
-        rest = chunk[close + 2:]
-        main = rest[:rest.index(' (')].split()
-        view_at = rest.index('(v ')
-        view = rest[view_at + 3:rest.index(')', view_at)].split()
-        width = int(round(float(view[1])))
+    cycle, ball, players = match_report.parse_show(line)
+    page_players = {}
+    for p in players:
+        width = int(round(p.view_width))
         if not 0 <= width < VIEW_HIGH:
-            raise ValueError('view width %r' % view[1])
-        state = int(main[1], 16)
-        players[(0 if side == 'l' else PLAYERS_PER_SIDE) + unum - 1] = [
-            _position(float(main[2])), _position(float(main[3])),
-            _angle(float(main[6])), _angle(float(main[7])),
-            width + (VIEW_HIGH if view[0] == 'h' else 0), _page_state(state)]
-    return cycle, frame_ball, players
+            raise ValueError('view width %r' % p.view_width)
+        page_players[p.slot] = [
+            _position(p.x), _position(p.y), _angle(p.body), _angle(p.neck),
+            width + (VIEW_HIGH if p.view_quality == 'h' else 0), _page_state(p.state)]
+    return cycle, [_position(ball[0]), _position(ball[1])], page_players
 
 
 class GameLog:
@@ -171,7 +157,7 @@ class GameLog:
             if line.startswith('(show '):
                 if line.count('(') != line.count(')'):
                     raise ValueError('unbalanced')
-                self._show(*parse_show(line))
+                self._show(*page_show(line))
             elif line.startswith('(playmode '):
                 _, _, mode = line.strip()[1:-1].split()
                 self.modes.append([self.frame_count, mode])

@@ -294,6 +294,15 @@ class DamagedInputTest(unittest.TestCase):
         self.assertEqual(r['team_play']['l']['passes'], 2)
         self.assertTrue(r['game']['complete'])
 
+    def test_a_player_number_beyond_a_team_is_damage(self):
+        # Number 12 of the left side would count as the right side's number 1.
+        for unum in ('0', '12'):
+            with self.subTest(unum=unum):
+                at = self.rcg.index('(show 9 ')
+                text = self.rcg[:at] + self.rcg[at:].replace('((l 2) ', '((l %s) ' % unum, 1)
+                r = match_report.build_report(self.write('odd.rcg', text), SMALL_RCL)
+                self.assertEqual((r['game']['damaged_lines'], r['game']['shows']), (1, 32))
+
     def test_damaged_command_log(self):
         with open(SMALL_RCL) as f:
             rcl = f.read()
