@@ -8,14 +8,13 @@
 
 #include "config/client_params.h"
 #include "config/server_params.h"
+#include "foundation/field_geometry.h"
 #include "team/my_behaviour.h"
 
 namespace {
 
-constexpr float kEndX = -52.5f;  // own goal line
-constexpr float kHomeDepth = 3;  // home stands this far in front of the goal line
-constexpr float kPenaltyAreaDepth = 16.5f;
-constexpr float kPenaltyAreaHalfWidth = 20.16f;
+constexpr float kEndX = -kFieldHalfLength;  // own goal line
+constexpr float kHomeDepth = 3;             // home stands this far in front of the goal line
 
 constexpr float kAtPointBuffer = 0.5f;
 constexpr float kMinCatchSpeed = 0.1f;   // a slower ball is played with the foot
@@ -57,6 +56,10 @@ constexpr float kOpponentBehindMargin = 5;  // opponents farther behind the rece
 constexpr float kNoOpponentPoints = 100;
 constexpr Vector kClearTarget(54, 7);  // beyond the opponents' goal line
 
+// Whether the goalie covers and attacks the ball rather than standing off towards it.
+// Unlike the catch area (BaseModel::InOwnPenaltyArea) it has no goal-line bound, on
+// purpose: standing off towards a ball seen on or behind the goal line would lead the
+// goalie along or behind that line instead of to the ball.
 bool in_own_penalty_area(Vector p) {
   return p.x < kEndX + kPenaltyAreaDepth && std::fabs(p.y) < kPenaltyAreaHalfWidth;
 }

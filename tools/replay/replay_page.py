@@ -33,7 +33,6 @@ PAGE_DIR = os.path.join(HERE, 'page')
 # Text game logs; versions 1 to 3 are binary.
 KNOWN_VERSIONS = (4, 5, 6)
 SIDES = ('l', 'r')
-FIELD_HALF_WIDTH = 34.0
 PLAYERS_PER_SIDE = 11
 SLOTS = 2 * PLAYERS_PER_SIDE
 
@@ -183,7 +182,7 @@ class GameLog:
                 at = line.find('(goal_width ')
                 if at >= 0:
                     width = float(line[at + 12:line.index(')', at)])
-                    if not 0.0 < width < 2 * FIELD_HALF_WIDTH:
+                    if not 0.0 < width < 2 * match_report.FIELD_HALF_WIDTH:
                         raise ValueError('goal width %r' % width)
                     self.goal_width = width
         except (ValueError, IndexError, OverflowError):
