@@ -52,6 +52,15 @@ class MP_SkanerPilki {
   Bool LastKickNumber(int &number, int time_steps_back) const;
   // Forgets the whole path.
   void Reset();
+
+ private:
+  // Makes the new point the newest, dropping the oldest when the history is full.
+  void PushPoint(Time time, Vector pos);
+  // The run beginning at punkty[begin] goes on through the new point.
+  void ExtendRun(int begin, Vector newest_end, Vector oldest_end);
+  // The run beginning at punkty[begin] broke at punkty[1]: a kick there, or at the new
+  // point, when a player was near.
+  void EndRun(int begin);
 };
 
 // One scanner per uniform number (index number - 1), for the whole process.

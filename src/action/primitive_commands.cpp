@@ -10,6 +10,7 @@
 #include "config/hetro_player.h"
 #include "config/server_params.h"
 #include "foundation/diagnostics.h"
+#include "foundation/field_geometry.h"
 #include "runtime/base_player.h"
 #include "world/base_model.h"
 #include "world/dash_effect.h"
@@ -21,9 +22,9 @@ constexpr float kMinTurnMoment = 0.1f;
 // Dashes below this power are not worth a command.
 constexpr float kMinDashPower = 1.0f;
 // The own half in the side's frame, where a move may go.
-constexpr float kMoveMinX = -52.5f;
+constexpr float kMoveMinX = -kFieldHalfLength;
 constexpr float kMoveMaxX = 0.0f;
-constexpr float kMoveMaxAbsY = 34.0f;
+constexpr float kMoveMaxAbsY = kFieldHalfWidth;
 
 const char *width_word(Vwidth width) {
   switch (width) {

@@ -1,37 +1,36 @@
 #include "perception/field_markers.h"
 
 #include "config/server_params.h"
+#include "foundation/field_geometry.h"
 
 namespace {
 
-constexpr float kGoalLineX = 52.5f;
-constexpr float kSideLineY = 34.0f;
-constexpr float kPenaltyX = 36.0f;
-constexpr float kPenaltyY = 20.16f;
-constexpr float kOutsideX = 57.5f;  // the flags beyond the goal lines
-constexpr float kOutsideY = 39.0f;  // the flags beyond the side lines
+// The flags beyond the lines stand this far outside them.
+constexpr float kOutsideMargin = 5;
+constexpr float kOutsideX = kFieldHalfLength + kOutsideMargin;
+constexpr float kOutsideY = kFieldHalfWidth + kOutsideMargin;
 
 // Goal-post flags are left as zero here: their y depends on the server's goal width.
 constexpr Vector kMarkers[kMarkerCount] = {
-    {-kGoalLineX, 0},
-    {kGoalLineX, 0},
+    {-kFieldHalfLength, 0},
+    {kFieldHalfLength, 0},
     {0, 0},
-    {0, -kSideLineY},
-    {0, kSideLineY},
-    {-kGoalLineX, -kSideLineY},
-    {-kGoalLineX, kSideLineY},
-    {kGoalLineX, -kSideLineY},
-    {kGoalLineX, kSideLineY},
-    {-kPenaltyX, -kPenaltyY},
-    {-kPenaltyX, 0},
-    {-kPenaltyX, kPenaltyY},
-    {kPenaltyX, -kPenaltyY},
-    {kPenaltyX, 0},
-    {kPenaltyX, kPenaltyY},
-    {-kGoalLineX, 0},
-    {-kGoalLineX, 0},
-    {kGoalLineX, 0},
-    {kGoalLineX, 0},
+    {0, -kFieldHalfWidth},
+    {0, kFieldHalfWidth},
+    {-kFieldHalfLength, -kFieldHalfWidth},
+    {-kFieldHalfLength, kFieldHalfWidth},
+    {kFieldHalfLength, -kFieldHalfWidth},
+    {kFieldHalfLength, kFieldHalfWidth},
+    {-kPenaltyAreaLineX, -kPenaltyAreaHalfWidth},
+    {-kPenaltyAreaLineX, 0},
+    {-kPenaltyAreaLineX, kPenaltyAreaHalfWidth},
+    {kPenaltyAreaLineX, -kPenaltyAreaHalfWidth},
+    {kPenaltyAreaLineX, 0},
+    {kPenaltyAreaLineX, kPenaltyAreaHalfWidth},
+    {-kFieldHalfLength, 0},
+    {-kFieldHalfLength, 0},
+    {kFieldHalfLength, 0},
+    {kFieldHalfLength, 0},
     {-50, -kOutsideY},
     {-40, -kOutsideY},
     {-30, -kOutsideY},
@@ -71,17 +70,17 @@ constexpr Vector kMarkers[kMarkerCount] = {
 };
 
 constexpr Vector kLines[kLineCount] = {
-    {-kGoalLineX, 0}, {kGoalLineX, 0}, {0, -kSideLineY}, {0, kSideLineY}};
+    {-kFieldHalfLength, 0}, {kFieldHalfLength, 0}, {0, -kFieldHalfWidth}, {0, kFieldHalfWidth}};
 
 }  // namespace
 
 Vector MarkerPosition(MarkerType m) {
   const float half_goal = SP_goal_width / 2;
   switch (m) {
-    case Flag_GLT: return Vector(-kGoalLineX, -half_goal);
-    case Flag_GLB: return Vector(-kGoalLineX, half_goal);
-    case Flag_GRT: return Vector(kGoalLineX, -half_goal);
-    case Flag_GRB: return Vector(kGoalLineX, half_goal);
+    case Flag_GLT: return Vector(-kFieldHalfLength, -half_goal);
+    case Flag_GLB: return Vector(-kFieldHalfLength, half_goal);
+    case Flag_GRT: return Vector(kFieldHalfLength, -half_goal);
+    case Flag_GRB: return Vector(kFieldHalfLength, half_goal);
     default: return m >= 0 && m < kMarkerCount ? kMarkers[m] : Vector();
   }
 }

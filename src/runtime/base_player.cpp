@@ -13,6 +13,7 @@
 #include "config/server_params.h"
 #include "foundation/angles.h"
 #include "foundation/diagnostics.h"
+#include "foundation/field_geometry.h"
 #include "foundation/numeric.h"
 #include "runtime/process.h"
 #include "world/base_model.h"
@@ -61,15 +62,20 @@ void BasePlayer::InitializeField() {
   quantize_err_const = std::exp(q / 2) - std::exp(-q / 2);
   Tan_of_half_deg = std::tan(Deg2Rad(0.5f));
 
-  OwnPenaltyArea = Rectangle(-52.5f, -36.0f, -20.16f, 20.16f);
-  OwnGoalieArea = Rectangle(-52.5f, -47.0f, -9.16f, 9.16f);
-  TheirPenaltyArea = Rectangle(36.0f, 52.5f, -20.16f, 20.16f);
-  TheirGoalieArea = Rectangle(47.0f, 52.5f, -9.16f, 9.16f);
-  FieldRectangle = Rectangle(-52.5f, 52.5f, -34.0f, 34.0f);
-  MyLeftGoalKickSpot = Vector(-47.0f, -9.16f);
-  MyRightGoalKickSpot = Vector(-47.0f, 9.16f);
-  TheirLeftGoalKickSpot = Vector(47.0f, -9.16f);
-  TheirRightGoalKickSpot = Vector(47.0f, 9.16f);
+  OwnPenaltyArea = Rectangle(-kFieldHalfLength, -kPenaltyAreaLineX, -kPenaltyAreaHalfWidth,
+                             kPenaltyAreaHalfWidth);
+  OwnGoalieArea =
+      Rectangle(-kFieldHalfLength, -kGoalAreaLineX, -kGoalAreaHalfWidth, kGoalAreaHalfWidth);
+  TheirPenaltyArea =
+      Rectangle(kPenaltyAreaLineX, kFieldHalfLength, -kPenaltyAreaHalfWidth, kPenaltyAreaHalfWidth);
+  TheirGoalieArea =
+      Rectangle(kGoalAreaLineX, kFieldHalfLength, -kGoalAreaHalfWidth, kGoalAreaHalfWidth);
+  FieldRectangle =
+      Rectangle(-kFieldHalfLength, kFieldHalfLength, -kFieldHalfWidth, kFieldHalfWidth);
+  MyLeftGoalKickSpot = Vector(-kGoalAreaLineX, -kGoalAreaHalfWidth);
+  MyRightGoalKickSpot = Vector(-kGoalAreaLineX, kGoalAreaHalfWidth);
+  TheirLeftGoalKickSpot = Vector(kGoalAreaLineX, -kGoalAreaHalfWidth);
+  TheirRightGoalKickSpot = Vector(kGoalAreaLineX, kGoalAreaHalfWidth);
 
   MyScore = MySide == 'l' ? SP_start_goal_l : SP_start_goal_r;
   TheirScore = MySide == 'l' ? SP_start_goal_r : SP_start_goal_l;

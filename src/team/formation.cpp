@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "foundation/diagnostics.h"
+#include "foundation/field_geometry.h"
 
 namespace {
 
@@ -174,8 +175,8 @@ Vector PlayerForm::Get(unsigned i, unsigned j) const {
 
 Formation::Formation(unsigned NoX, unsigned NoY)
     : NoXreg(std::clamp(NoX, kMinGrid, kMaxGrid)), NoYreg(std::clamp(NoY, kMinGrid, kMaxGrid)) {
-  even_grid(Xreg, NoXreg, -52.5f, 52.5f);
-  even_grid(Yreg, NoYreg, -34.0f, 34.0f);
+  even_grid(Xreg, NoXreg, -kFieldHalfLength, kFieldHalfLength);
+  even_grid(Yreg, NoYreg, -kFieldHalfWidth, kFieldHalfWidth);
   for (int p = 0; p < kFormationPlayers; ++p) {
     for (auto &column : PForm[p].PPos) {
       std::fill(std::begin(column), std::end(column), parking_place(p));

@@ -8,14 +8,13 @@
 
 #include "config/client_params.h"
 #include "config/server_params.h"
+#include "foundation/field_geometry.h"
 #include "team/my_behaviour.h"
 
 namespace {
 
-constexpr float kEndX = -52.5f;  // own goal line
-constexpr float kHomeDepth = 3;  // home stands this far in front of the goal line
-constexpr float kPenaltyAreaDepth = 16.5f;
-constexpr float kPenaltyAreaHalfWidth = 20.16f;
+constexpr float kEndX = -kFieldHalfLength;  // own goal line
+constexpr float kHomeDepth = 3;             // home stands this far in front of the goal line
 
 constexpr float kAtPointBuffer = 0.5f;
 constexpr float kMinCatchSpeed = 0.1f;   // a slower ball is played with the foot
@@ -57,6 +56,10 @@ constexpr float kOpponentBehindMargin = 5;  // opponents farther behind the rece
 constexpr float kNoOpponentPoints = 100;
 constexpr Vector kClearTarget(54, 7);  // beyond the opponents' goal line
 
+// Whether the goalie covers and attacks the ball rather than standing off towards it.
+// Unlike the catch area (BaseModel::InOwnPenaltyArea) it has no goal-line bound, on
+// purpose: standing off towards a ball seen on or behind the goal line would lead the
+// goalie along or behind that line instead of to the ball.
 bool in_own_penalty_area(Vector p) {
   return p.x < kEndX + kPenaltyAreaDepth && std::fabs(p.y) < kPenaltyAreaHalfWidth;
 }
@@ -103,6 +106,104 @@ void pass_or_clear(MyBehaviour &me) {
   } else {
     me.PR_shot(me.SelectBallDestinationUsingRMap(FALSE));
   }
+}
+
+// --- The goal kick's pass ---
+
+// One kind of pass, to the lead point ahead of the receiver or to its feet, by uniform
+// number: whether the opponents leave it open and how much room it has.
+struct PassKind {
+  bool open[kLastUnum + 1] = {};
+  float room[kLastUnum + 1] = {};
+};
+
+Vector lead_point(const zawodnik &mate) { return mate.pos + kLeadAhead; }
+
+// Too near, too far or in the own penalty area to be passed to.
+bool out_of_pass_range(const zawodnik &mate) {
+  return mate.dist > kPassMaxDistance || mate.dist < kPassMinDistance ||
+         mate.pos.x < kEndX + kPenaltyAreaDepth;
+}
+
+// Whether each pass to one receiver stays open, and how many opponents were looked at. An
+// opponent threatening the lead point closes the lead pass; one that also threatens the
+// receiver and gets there first closes both, and ends the look.
+struct Openness {
+  bool lead = true;
+  bool feet = true;
+  int examined = 0;
+};
+
+Openness openness(const MyBehaviour &me, const zawodnik &mate) {
+  Openness open;
+  const Vector lead = lead_point(mate);
+  const AngleDeg lead_dir = me.AngleToFromBody(lead);
+  const AngleDeg mate_dir = me.AngleToFromBody(mate.pos);
+  for (Unum k = kFirstUnum + 1; k <= kLastUnum; ++k) {  // their goalie stays home
+    const zawodnik &opp = me.MemOpp[k];
+    const AngleDeg opp_dir = me.AngleToFromBody(opp.pos);
+    const bool threatens_lead = opp.pos.dist(lead) < kLeadThreatRadius &&
+                                angle_between(lead_dir, opp_dir) < kLeadThreatAngle;
+    if (threatens_lead && angle_between(mate_dir, opp_dir) < kReceiverThreatAngle &&
+        mate.dist + kReceiverRaceMargin > opp.dist) {
+      open.lead = open.feet = false;  // it would be there before the ball
+      return open;
+    }
+    if (threatens_lead) open.lead = false;
+    ++open.examined;
+  }
+  return open;
+}
+
+// Marks the passes the opponents leave open to the receivers from first on; returns how
+// many opponents were looked at in all, 0 when there was nobody to pass to.
+int mark_open_passes(const MyBehaviour &me, Unum first, PassKind &lead, PassKind &feet) {
+  int examined = 0;
+  for (Unum j = first; j <= kLastUnum; ++j) {
+    const zawodnik &mate = me.MemTeam[j];
+    if (out_of_pass_range(mate) || j == me.MyNumber()) continue;
+    const Openness open = openness(me, mate);
+    lead.open[j] = open.lead;
+    feet.open[j] = open.feet;
+    examined += open.examined;
+  }
+  return examined;
+}
+
+// The distance from target to the nearest opponent not already beaten by a receiver at
+// receiver_x, at most limit.
+float room_at(const MyBehaviour &me, Vector target, float receiver_x, float limit) {
+  float room = limit;
+  for (Unum k = kFirstUnum; k <= kLastUnum; ++k) {
+    const Vector opp = me.MemOpp[k].pos;
+    if (opp.x + kOpponentBehindMargin > receiver_x) room = std::min(room, target.dist(opp));
+  }
+  return room;
+}
+
+// The room of every open pass. A receiver with an open lead has no more room at its feet
+// than at the lead point.
+void weigh_room(const MyBehaviour &me, Unum first, PassKind &lead, PassKind &feet) {
+  for (Unum j = first; j <= kLastUnum; ++j) {
+    const zawodnik &mate = me.MemTeam[j];
+    float limit = kNoOpponentPoints;
+    if (lead.open[j]) lead.room[j] = limit = room_at(me, lead_point(mate), mate.pos.x, limit);
+    if (feet.open[j]) feet.room[j] = room_at(me, mate.pos, mate.pos.x, limit);
+  }
+}
+
+// The open pass with the most room, counted in whole metres, so a later one within the
+// same metre wins; 0 when none is open.
+Unum most_room(const PassKind &kind, Unum first) {
+  int best = 0;
+  Unum choice = 0;
+  for (Unum j = first; j <= kLastUnum; ++j) {
+    if (kind.open[j] && kind.room[j] > static_cast<float>(best)) {
+      best = static_cast<int>(kind.room[j]);
+      choice = j;
+    }
+  }
+  return choice;
 }
 
 }  // namespace
@@ -419,77 +520,18 @@ void MyBehaviour::RefreshMemory() {
 
 Vector MyBehaviour::PP_TeammateToPassWithMem(Unum x) {
   const Unum first = std::max(x, kFirstUnum);
-  const Unum self = MyNumber();
-  bool lead_ok[kLastUnum + 1] = {};
-  bool normal_ok[kLastUnum + 1] = {};
-  float lead_points[kLastUnum + 1] = {};
-  float normal_points[kLastUnum + 1] = {};
-  const auto lead_point = [this](Unum j) { return MemTeam[j].pos + kLeadAhead; };
-
-  // Which passes the opponents leave open.
-  int examined = 0;
-  for (Unum j = first; j <= kLastUnum; ++j) {
-    const zawodnik &mate = MemTeam[j];
-    if (mate.dist > kPassMaxDistance || mate.dist < kPassMinDistance ||
-        mate.pos.x < kEndX + kPenaltyAreaDepth || j == self) {
-      continue;
-    }
-    lead_ok[j] = normal_ok[j] = true;
-    const Vector lead = lead_point(j);
-    const AngleDeg lead_dir = AngleToFromBody(lead);
-    const AngleDeg mate_dir = AngleToFromBody(mate.pos);
-    for (Unum k = kFirstUnum + 1; k <= kLastUnum; ++k) {  // their goalie stays home
-      const zawodnik &opp = MemOpp[k];
-      const AngleDeg opp_dir = AngleToFromBody(opp.pos);
-      const bool threatens_lead = opp.pos.dist(lead) < kLeadThreatRadius &&
-                                  angle_between(lead_dir, opp_dir) < kLeadThreatAngle;
-      if (threatens_lead && angle_between(mate_dir, opp_dir) < kReceiverThreatAngle &&
-          mate.dist + kReceiverRaceMargin > opp.dist) {
-        lead_ok[j] = normal_ok[j] = false;  // it would be there before the ball
-        break;
-      }
-      if (threatens_lead) lead_ok[j] = false;
-      ++examined;
-    }
-  }
-  if (examined == 0) {
+  PassKind lead;
+  PassKind feet;
+  if (mark_open_passes(*this, first, lead, feet) == 0) {
     leading_pass = false;
     return kClearTarget;
   }
-
-  // Room around each open target: the nearest opponent not already beaten.
-  for (Unum j = first; j <= kLastUnum; ++j) {
-    const zawodnik &mate = MemTeam[j];
-    float room = kNoOpponentPoints;
-    const auto nearest = [&](Vector target) {
-      for (Unum k = kFirstUnum; k <= kLastUnum; ++k) {
-        const Vector opp = MemOpp[k].pos;
-        if (opp.x + kOpponentBehindMargin > mate.pos.x) room = std::min(room, target.dist(opp));
-      }
-      return room;
-    };
-    if (lead_ok[j]) lead_points[j] = nearest(lead_point(j));
-    if (normal_ok[j]) normal_points[j] = nearest(mate.pos);  // room carries on from the lead
-  }
-
-  // The most room wins, counted in whole metres, so a later one within the same metre does.
-  int best_lead = 0;
-  int best_normal = 0;
-  Unum lead_choice = 0;
-  Unum normal_choice = 0;
-  for (Unum j = first; j <= kLastUnum; ++j) {
-    if (lead_ok[j] && lead_points[j] > static_cast<float>(best_lead)) {
-      best_lead = static_cast<int>(lead_points[j]);
-      lead_choice = j;
-    }
-    if (normal_ok[j] && normal_points[j] > static_cast<float>(best_normal)) {
-      best_normal = static_cast<int>(normal_points[j]);
-      normal_choice = j;
-    }
-  }
+  weigh_room(*this, first, lead, feet);
+  const Unum lead_choice = most_room(lead, first);
+  const Unum feet_choice = most_room(feet, first);
   leading_pass = lead_choice != 0;
-  if (lead_choice != 0) return lead_point(lead_choice);
-  if (normal_choice != 0) return MemTeam[normal_choice].pos;
+  if (lead_choice != 0) return lead_point(MemTeam[lead_choice]);
+  if (feet_choice != 0) return MemTeam[feet_choice].pos;
   return kClearTarget;
 }
 

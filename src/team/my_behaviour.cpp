@@ -24,7 +24,8 @@ constexpr float kTalkRange = 20;
 constexpr float kFacingTolerance = 5;
 constexpr float kOffsideMargin = 5;
 constexpr float kOffsideTolerance = 2.5f;
-constexpr float kSetPieceKickSpeed = 0.2f;  // of ball_speed_max, on arrival
+constexpr float kSetPieceKickSpeed = 0.2f;     // of ball_speed_max, on arrival
+constexpr float kNoPresserDistance2 = 100000;  // (316 m)^2: beyond any teammate
 
 // The player's slot in FirstTime; null for a number the server never hands out.
 int *first_time_slot(Unum number) {
@@ -35,6 +36,23 @@ Formation *load_formation(const char *path) {
   auto *formation = new Formation(4, 4);
   if (formation->Load(path) != 0) fatal_error("Can't load formation file \"%s\"!", path);
   return formation;
+}
+
+// The second man to press: the teammate other than first nearest the ball among those
+// nearer to it than to rival, the opponent nearest it; 0 none.
+Unum second_presser(const MyBehaviour &me, Vector ball, Unum first, Vector rival) {
+  Unum second = 0;
+  float best = kNoPresserDistance2;
+  for (Unum n = kFirstUnum; n <= kLastUnum; ++n) {
+    if (n == first || !me.TeammatePositionValid(n)) continue;
+    const Vector pos = me.TeammateAbsolutePosition(n);
+    const float to_ball = pos.dist2(ball);
+    if (to_ball < pos.dist2(rival) && to_ball < best) {
+      best = to_ball;
+      second = n;
+    }
+  }
+  return second;
 }
 
 }  // namespace
@@ -213,70 +231,64 @@ void MyBehaviour::Behave_Play_On() {
   const bool may_play_ball = !Taker_Waits();
 
   if (may_play_ball && BallKickable()) {
-    if (MarkerDistance(TheirGoal()) < kShootingRange) {
-      PR_shot_drible_pass();
-      return;
-    }
-    const Unum receiver = PR_select_teammate_to_pass();
-    if (receiver != 0 && receiver != me) {
-      PR_pass_ball_to(receiver);
-      return;
-    }
-    const Unum opponent = ClosestOpponent();
-    const PlayerObject *const teamless = ClosestTeamlessObjectTo(ball);
-    const bool pressed = (teamless && PlayerDistanceTo(teamless, ball) <= kPressureDistance) ||
-                         (opponent != 0 && OpponentDistance(opponent) <= kPressureDistance);
-    // Unpressed, the circle round the ball itself wins the map, and its centre is the ball's
-    // own spot: a dribble there only stands on the ball. It goes into free space instead.
-    const Vector free = pressed ? PR_select_free_sector() : SelectBallDestinationUsingRMap(FALSE);
-    if (pressed) {
-      const Unum placed = PR_select_teammate_to_pass_base_on_formation();
-      if (placed != 0 && placed != me) {
-        PR_pass_ball_to(placed);
-        return;
-      }
-      PR_kick_to_point(free, kSetPieceKickSpeed);
-    } else {
-      PR_dribble_to_point(free);
-    }
-    cmd |= ScanFieldWithNeckNearPos(free);
+    Play_Kickable_Ball(ball);
     return;
   }
-
-  // Who goes for the ball: whoever gets there first, else our nearest man.
-  if (may_play_ball && (PR_BallPossessor() == me || ClosestTeammateToBall(TRUE) == me)) {
+  // Who goes for the ball: whoever gets there first, else our nearest man, else a second
+  // man pressing.
+  const bool goes_first =
+      may_play_ball && (PR_BallPossessor() == me || ClosestTeammateToBall(TRUE) == me);
+  if (goes_first || (Presses_Second(ball) && may_play_ball)) {
     PR_get_ball();
     cmd |= ScanFieldNearBallWithNeck();
     return;
-  }
-  // A second man presses when they are on the ball: the nearest teammate who is nearer
-  // to the ball than to the opponent nearest it.
-  const Unum opponent = ClosestOpponentToBall();
-  if (PR_TeamInPossession() != MySide() && opponent != 0) {
-    const Unum first = ClosestTeammateToBall(TRUE);
-    const Vector rival = OpponentAbsolutePosition(opponent);
-    Unum second = 0;
-    float best = 100000;
-    for (Unum n = kFirstUnum; n <= kLastUnum; ++n) {
-      if (n == first || !TeammatePositionValid(n)) continue;
-      const Vector pos = TeammateAbsolutePosition(n);
-      const float to_ball = pos.dist2(ball);
-      if (to_ball < pos.dist2(rival) && to_ball < best) {
-        best = to_ball;
-        second = n;
-      }
-    }
-    if (second == me && may_play_ball) {
-      PR_get_ball();
-      cmd |= ScanFieldNearBallWithNeck();
-      return;
-    }
   }
 
   if (BallDistance() < kTalkRange) {
     if (char *const message = compose_message_2()) cmd |= Do_Say(message);
   }
+  Take_Formation_Place();
+}
 
+void MyBehaviour::Play_Kickable_Ball(Vector ball) {
+  const Unum me = MyNumber();
+  if (MarkerDistance(TheirGoal()) < kShootingRange) {
+    PR_shot_drible_pass();
+    return;
+  }
+  const Unum receiver = PR_select_teammate_to_pass();
+  if (receiver != 0 && receiver != me) {
+    PR_pass_ball_to(receiver);
+    return;
+  }
+  const Unum opponent = ClosestOpponent();
+  const PlayerObject *const teamless = ClosestTeamlessObjectTo(ball);
+  const bool pressed = (teamless && PlayerDistanceTo(teamless, ball) <= kPressureDistance) ||
+                       (opponent != 0 && OpponentDistance(opponent) <= kPressureDistance);
+  // Unpressed, the circle round the ball itself wins the map, and its centre is the ball's
+  // own spot: a dribble there only stands on the ball. It goes into free space instead.
+  const Vector free = pressed ? PR_select_free_sector() : SelectBallDestinationUsingRMap(FALSE);
+  if (pressed) {
+    const Unum placed = PR_select_teammate_to_pass_base_on_formation();
+    if (placed != 0 && placed != me) {
+      PR_pass_ball_to(placed);
+      return;
+    }
+    PR_kick_to_point(free, kSetPieceKickSpeed);
+  } else {
+    PR_dribble_to_point(free);
+  }
+  cmd |= ScanFieldWithNeckNearPos(free);
+}
+
+bool MyBehaviour::Presses_Second(Vector ball) const {
+  const Unum opponent = ClosestOpponentToBall();
+  if (PR_TeamInPossession() == MySide() || opponent == 0) return false;
+  const Unum first = ClosestTeammateToBall(TRUE);
+  return second_presser(*this, ball, first, OpponentAbsolutePosition(opponent)) == MyNumber();
+}
+
+void MyBehaviour::Take_Formation_Place() {
   Vector target = PR_FindFormationPosition();
   float tolerance = BallDistance() / 10;
   const float line = MyOffsideLine() - kOffsideMargin;

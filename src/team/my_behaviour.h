@@ -181,6 +181,13 @@ class MyBehaviour : public BaseBehaviour {
   void Take_Set_Piece();
   // Whether the taker of the set piece just played must still leave the ball alone.
   bool Taker_Waits();
+  // Play on with the ball at the feet: a shot near their goal, else a pass; pressed, a pass
+  // to where the formation puts a teammate or a kick into free space; unpressed, a dribble.
+  void Play_Kickable_Ball(Vector ball);
+  // Whether this player is the second man to press, while they are on the ball.
+  bool Presses_Second(Vector ball) const;
+  // Play on away from the ball: to the formation's place, kept onside.
+  void Take_Formation_Place();
   // The shared last step of every kick: the kick that gives the ball velocity v.
   void kick_for_velocity(Vector v);
 };

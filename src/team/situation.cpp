@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/diagnostics.h"
+#include "foundation/field_geometry.h"
 #include "team/my_behaviour.h"
 #include "world/player_object.h"
 
@@ -13,9 +14,6 @@ constexpr Unum kGoalie = 1;  // never a receiver nor a taker
 constexpr Unum kFirstFieldPlayer = 2;
 
 constexpr char kNobody = '?';
-
-constexpr float kFieldHalfLength = 52.5f;
-constexpr float kFieldHalfWidth = 34.0f;
 
 // The pass value's terms.
 constexpr float kMaxLaneAngle = 60;       // a lane this open is as good as any

@@ -7,6 +7,7 @@
 #include "config/hetro_player.h"
 #include "config/server_params.h"
 #include "foundation/diagnostics.h"
+#include "foundation/field_geometry.h"
 #include "runtime/base_player.h"
 #include "world/base_model.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr float kFarAway2 = 40000;        // (200 m)^2: farther than anything on the field
 constexpr float kFarAwayNumber2 = 44100;  // (210 m)^2
-constexpr float kPenaltyAreaHalfWidth = 20.16f;
 constexpr float kSectorWidth = 360.0f / kHeadSectors;
 constexpr float kNeckCandidateStep = 30;
 constexpr int kNeckCandidatesPerTurn = 12;
@@ -159,6 +159,9 @@ const StationaryObject &BaseModel::GetMarker(MarkerType m) const {
   return PlayerPtr->Marker[m];
 }
 
+// The area where the goalie may catch (BallCatchable): strictly inside its lines, so a
+// ball on or behind the goal line is never caught. The goalie's own positioning test in
+// goalie.cpp differs on purpose: it has no goal-line bound.
 Bool BaseModel::InOwnPenaltyArea(Vector p) const {
   return Bool(MarkerX(PlayerPtr->RM_My_Goal) < p.x && p.x < MarkerX(PlayerPtr->RM_My_PC_Flag) &&
               std::fabs(p.y) < kPenaltyAreaHalfWidth);

@@ -38,6 +38,7 @@ import sys
 import textwrap
 from array import array
 
+# As in src/foundation/field_geometry.h.
 FIELD_HALF_LENGTH = 52.5
 FIELD_HALF_WIDTH = 34.0
 THIRD_X = FIELD_HALF_LENGTH / 3.0

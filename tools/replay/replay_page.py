@@ -32,7 +32,6 @@ PAGE_DIR = os.path.join(HERE, 'page')
 
 # Text game logs; versions 1 to 3 are binary.
 KNOWN_VERSIONS = (4, 5, 6)
-FIELD_HALF_WIDTH = match_report.FIELD_HALF_WIDTH
 PLAYERS_PER_SIDE = match_report.MAX_UNUM
 SLOTS = 2 * PLAYERS_PER_SIDE
 
@@ -169,7 +168,7 @@ class GameLog:
                 at = line.find('(goal_width ')
                 if at >= 0:
                     width = float(line[at + 12:line.index(')', at)])
-                    if not 0.0 < width < 2 * FIELD_HALF_WIDTH:
+                    if not 0.0 < width < 2 * match_report.FIELD_HALF_WIDTH:
                         raise ValueError('goal width %r' % width)
                     self.goal_width = width
         except (ValueError, IndexError, OverflowError):

@@ -8,6 +8,8 @@ namespace viewer {
 
 namespace {
 
+// The field's measures mirror src/foundation/field_geometry.h: the viewer does not link the
+// agent. The goal is drawn at the server's default goal_width.
 constexpr double kHalfLength = 52.5;
 constexpr double kHalfWidth = 34;
 constexpr double kCentreCircleRadius = 9.15;

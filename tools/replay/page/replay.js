@@ -12,6 +12,7 @@
   const PLAY_ICON = 'M4 2v12l10-6z';
   const PAUSE_ICON = 'M4 3h3v10H4z M9 3h3v10H9z';
   const STATE = { present: 1, goalie: 2, kick: 4, catch: 8, tackle: 16, yellow: 32, red: 64 };
+  // The field's measures, as in src/foundation/field_geometry.h; widths here are whole.
   const FIELD = {
     halfLength: 52.5, halfWidth: 34, penaltyLength: 16.5, penaltyWidth: 40.32,
     goalAreaLength: 5.5, goalAreaWidth: 18.32, goalDepth: 2.44, centreCircle: 9.15,
