@@ -10,8 +10,8 @@
 
 #include "config/client_params.h"
 #include "config/option.h"
-#include "runtime/test_player.h"
 #include "support/recorded_log.h"
+#include "support/test_player.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "action/base_behaviour.h"
-#include "world/model_fixture.h"
+#include "support/model_fixture.h"
 
 // A model test whose player's behaviour acts on the model: the behaviour's queries and
 // commands see what the test put into the model and the player.

@@ -8,7 +8,7 @@
 
 #include "action/behaviour_fixture.h"
 #include "config/client_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 #include "world/base_model.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "action/behaviour_fixture.h"
 #include "config/client_params.h"
-#include "foundation/error_capture.h"
 #include "runtime/external_timer.h"
+#include "support/error_capture.h"
 #include "support/private_queue.h"
 
 namespace {

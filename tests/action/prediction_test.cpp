@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,8 @@
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
+#include "support/fresh_cycle.h"
 
 namespace {
 
@@ -49,8 +51,8 @@ class PredictionTest : public BehaviourTest {
     CP_at_point_buffer = 1;
     CP_max_go_to_point_angle_err = 5;
     CP_ball_moving_threshold = 0.2f;
-    for (HetroPlayer &type : types_) {
-      type.Init();
+    CreateHetroPlayers(2);
+    std::for_each(HP, HP + HP_count, [](HetroPlayer &type) {
       type.player_speed_max = 1.2;
       type.player_decay = 0.4;
       type.inertia_moment = 5;
@@ -58,33 +60,17 @@ class PredictionTest : public BehaviourTest {
       type.stamina_inc_max = 45;
       type.effort_min = 0.6;
       type.effort_max = 1;
-    }
-    saved_types_ = HP;
-    saved_count_ = HP_count;
-    HP = types_;
-    HP_count = 2;
+    });
     player().HPType = 1;
 
-    FreshCycle();
+    AtCycle(FreshCycle());
     Localise(Vector(0, 0), 0);
     Rested(SP_stamina_max);
     errors_.clear();
   }
-  void TearDown() override {
-    HP = saved_types_;
-    HP_count = saved_count_;
-    BehaviourTest::TearDown();
-  }
 
-  // The interception answers are kept per cycle for the whole process: every test that
-  // asks for them starts on a cycle no earlier test has used.
-  void FreshCycle() {
-    static int next = 700000;
-    AtCycle(next++);
-  }
-
-  HetroPlayer &own_type() { return types_[1]; }
-  HetroPlayer &default_type() { return types_[0]; }
+  HetroPlayer &own_type() { return HP[1]; }
+  HetroPlayer &default_type() { return HP[0]; }
 
   void Rested(float stamina, float effort = 1, float recovery = 1) {
     model().stamina = stamina;
@@ -112,11 +98,6 @@ class PredictionTest : public BehaviourTest {
   }
 
   ErrorCapture errors_;
-
- private:
-  HetroPlayer types_[2];
-  HetroPlayer *saved_types_ = nullptr;
-  int saved_count_ = 0;
 };
 
 // --- Turning ---
@@ -586,7 +567,7 @@ TEST_F(FastestTest, AMovingBallSearchedOnlyWhileNoTeammateIsFaster) {
 
   // Teammate 5 half a metre from the ball (1 cycle), me a metre behind it: within reach
   // where the ball is now, which no run model counts.
-  FreshCycle();
+  AtCycle(FreshCycle());
   Localise(Vector(9, 0), 0);
   teammate_->gpos = Vector(10.5f, 0);
   EXPECT_EQ(behaviour().FastestTemmateToIntercept(TRUE), 2);
@@ -594,7 +575,7 @@ TEST_F(FastestTest, AMovingBallSearchedOnlyWhileNoTeammateIsFaster) {
 
   // A fast ball from (0, 0) along +x passes teammate 5 at (3.5, 0) after 1 cycle and
   // would reach me at (9, 0) after 3 (8.47 m along): the search ends before that.
-  FreshCycle();
+  AtCycle(FreshCycle());
   Localise(Vector(9, 0), 180);
   teammate_->gpos = Vector(3.5f, 0);
   PlaceBall(Vector(0, 0), Vector(3, 0));
@@ -624,7 +605,7 @@ TEST_F(FastestTest, AnswersOncePerCycle) {
   EXPECT_EQ(behaviour().FastestTemmateToIntercept(TRUE), 5);
 
   // The next cycle asks again: my run model (5) now leads the list, my simulation (2) wins.
-  FreshCycle();
+  AtCycle(FreshCycle());
   EXPECT_EQ(behaviour().FastestTemmateToIntercept(FALSE), 2);
   EXPECT_EQ(behaviour().FastestTemmateToIntercept(TRUE), 2);
 }
@@ -666,7 +647,7 @@ TEST_F(FastestTest, NumbersOutsideATeamAreNotCached) {
 TEST_F(FastestTest, FastestOpponent) {
   EXPECT_EQ(behaviour().FastestOpponentToIntercept(), 0);
 
-  FreshCycle();
+  AtCycle(FreshCycle());
   Take('r', 3, Vector(10, 3.2f));     // 4 cycles
   Take('r', 6, Vector(10, -3.2f));    // 4 cycles too, later in the list
   Take('r', 8, Vector(10, 2), 0.2f);  // nearest, but its position is not known
@@ -675,7 +656,7 @@ TEST_F(FastestTest, FastestOpponent) {
   // Kept for the cycle.
   model().GetOpponent(6)->gpos = Vector(10, -1);
   EXPECT_EQ(behaviour().FastestOpponentToIntercept(), 3);
-  FreshCycle();
+  AtCycle(FreshCycle());
   EXPECT_EQ(behaviour().FastestOpponentToIntercept(), 6);
 }
 

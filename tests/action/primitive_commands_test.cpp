@@ -14,7 +14,7 @@
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 #include "support/exact_text.h"
 
 namespace {
@@ -32,7 +32,6 @@ class CommandsTest : public BehaviourTest {
  protected:
   void SetUp() override {
     BehaviourTest::SetUp();
-    saved_type_ = HP[0];
     HP[0] = HetroPlayer();
     player().PlayMode = PM_Play_On;
     Place(Vector(0, 0));
@@ -40,10 +39,6 @@ class CommandsTest : public BehaviourTest {
     model().effort = 1;
     model().recovery = 1;
     errors_.clear();
-  }
-  void TearDown() override {
-    HP[0] = saved_type_;
-    BehaviourTest::TearDown();
   }
 
   HetroPlayer &type() { return HP[0]; }
@@ -63,9 +58,6 @@ class CommandsTest : public BehaviourTest {
   }
 
   ErrorCapture errors_;
-
- private:
-  HetroPlayer saved_type_;
 };
 
 // --- What each command writes ---

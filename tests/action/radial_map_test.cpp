@@ -14,7 +14,7 @@
 
 #include "action/behaviour_fixture.h"
 #include "foundation/angles.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 #include "world/base_model.h"
 
 namespace {

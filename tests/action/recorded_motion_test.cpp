@@ -20,13 +20,13 @@
 #include "action/base_behaviour.h"
 #include "config/hetro_player.h"
 #include "config/option.h"
-#include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
-#include "runtime/test_player.h"
 #include "support/exact_text.h"
 #include "support/game_log.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 
 namespace {
@@ -117,12 +117,7 @@ class RecordedMotionTest : public ParameterTest {
   // recorded client, with the side and number the server gave it.
   void SetUp() override {
     ParameterTest::SetUp();
-    saved_types_ = HP;
-    saved_count_ = HP_count;
-    saved_first_time_ = ParseFirstTime;
-    HP = nullptr;
-    HP_count = 0;
-    ParseFirstTime = 1;
+    StartWithoutPlayerTypes();
 
     const std::vector<std::string> received = ReceivedTexts(RecordedClients().front());
     ASSERT_GT(received.size(), 2u);
@@ -151,10 +146,6 @@ class RecordedMotionTest : public ParameterTest {
   }
   void TearDown() override {
     players_.clear();
-    delete[] HP;
-    HP = saved_types_;
-    HP_count = saved_count_;
-    ParseFirstTime = saved_first_time_;
     ParameterTest::TearDown();
   }
 
@@ -265,11 +256,6 @@ class RecordedMotionTest : public ParameterTest {
   inline static std::vector<ReceivedCommand> *commands_ = nullptr;
 
   std::map<std::string, std::unique_ptr<TestPlayer>> players_;
-
- private:
-  HetroPlayer *saved_types_ = nullptr;
-  int saved_count_ = 0;
-  int saved_first_time_ = 1;
 };
 
 // The server adds to the velocity a step moves by a random vector whose components are each

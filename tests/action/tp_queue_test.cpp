@@ -9,7 +9,7 @@
 #include <string>
 
 #include "action/behaviour_fixture.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 
 namespace {
 

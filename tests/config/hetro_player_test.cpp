@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
-#include "foundation/fatal_output.h"
+#include "support/error_capture.h"
 #include "support/exact_text.h"
+#include "support/fatal_output.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
 
 namespace {
@@ -77,24 +77,12 @@ TEST(HetroPlayerTable, ProcessStartsWithoutATableAndInStoreMode) {
   EXPECT_EQ(ParseFirstTime, 1);
 }
 
-// Restores the player-type table and the handshake flag besides the parameters.
+// Each test starts as the process does: no table, the first handshake to come.
 class HetroPlayers : public ParameterTest {
  protected:
   void SetUp() override {
     ParameterTest::SetUp();
-    saved_table_ = HP;
-    saved_count_ = HP_count;
-    saved_first_time_ = ParseFirstTime;
-    HP = nullptr;
-    HP_count = 0;
-    ParseFirstTime = 1;
-  }
-  void TearDown() override {
-    delete[] HP;
-    HP = saved_table_;
-    HP_count = saved_count_;
-    ParseFirstTime = saved_first_time_;
-    ParameterTest::TearDown();
+    StartWithoutPlayerTypes();
   }
 
   // Every field of a record set to a value no message in these tests carries.
@@ -102,11 +90,6 @@ class HetroPlayers : public ParameterTest {
     for (const auto &f : kMessageFields) type.*f.field = -7.0;
     type.kickable_area = -7.0;
   }
-
- private:
-  HetroPlayer *saved_table_ = nullptr;
-  int saved_count_ = 0;
-  int saved_first_time_ = 1;
 };
 
 TEST_F(HetroPlayers, InitTakesTheCurrentServerParameters) {
@@ -316,9 +299,7 @@ TEST_F(HetroPlayersDeathTest, FaultsAndDifferencesEndTheProgram) {
     if (c.first_time == 0) parse_type(kBareType);
     ParseFirstTime = c.first_time;
     EXPECT_EXIT(parse_type(c.message), ExitedWithCode(1), StrEq(FatalOutput(c.output))) << c.what;
-    delete[] HP;
-    HP = nullptr;
-    HP_count = 0;
+    StartWithoutPlayerTypes();
   }
 }
 

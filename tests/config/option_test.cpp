@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "config/client_params.h"
-#include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
-#include "foundation/fatal_output.h"
+#include "support/fatal_output.h"
+#include "support/parameter_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ void get_options(std::initializer_list<std::string> arguments) {
   std::vector<const char *> argv{"quorvex_player"};
   for (const std::string &argument : arguments) argv.push_back(argument.c_str());
   BaseOption::GetOptions(static_cast<int>(argv.size()), argv.data());
-}
-
-std::string write_file(const std::string &name, const std::string &contents) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream(path) << contents;
-  return path;
 }
 
 class CommandLine : public ParameterTest {};
@@ -168,10 +163,26 @@ TEST_F(CommandLineDeathTest, BadArgumentsEndTheProgram) {
   }
 }
 
-class ConfigFile : public ParameterTest {};
+// Configuration files in a directory of the test's own.
+class ConfigFile : public ParameterTest {
+ protected:
+  void SetUp() override {
+    ParameterTest::SetUp();
+    ASSERT_TRUE(dir_.made());
+  }
+
+  std::string WriteFile(const std::string &name, const std::string &contents) const {
+    const std::string path = dir_ / name;
+    std::ofstream(path) << contents;
+    return path;
+  }
+
+ private:
+  const TempDir dir_{"quorvex-config"};
+};
 
 TEST_F(ConfigFile, ReadsKeysWithBlankOrColon) {
-  const std::string path = write_file("keys.conf",
+  const std::string path = WriteFile("keys.conf",
                                       "# a comment\n"
                                       "\n"
                                       "host: 10.0.0.1\n"
@@ -206,14 +217,14 @@ TEST_F(ConfigFile, OnOffIsOnOnlyForTheWordOn) {
                {"goalie on\r\n", 1}};
   for (const auto &c : cases) {
     CP_goalie = 7;
-    get_options({"-file", write_file("goalie.conf", c.line)});
+    get_options({"-file", WriteFile("goalie.conf", c.line)});
     EXPECT_EQ(CP_goalie, c.goalie) << c.line;
   }
 }
 
 TEST_F(ConfigFile, CommandLineOverridesFilesAndLaterFilesOverrideEarlier) {
-  const std::string first = write_file("first.conf", "port 1\nhalf_time 10\ncoach_port 5\n");
-  const std::string second = write_file("second.conf", "port 2\nhalf_time 20\n");
+  const std::string first = WriteFile("first.conf", "port 1\nhalf_time 10\ncoach_port 5\n");
+  const std::string second = WriteFile("second.conf", "port 2\nhalf_time 20\n");
   get_options({"-coach_port", "9", "-file", first, "-file", second, "-half_time", "30"});
   EXPECT_EQ(SP_port, 2);
   EXPECT_EQ(SP_half_time, 30);
@@ -221,7 +232,7 @@ TEST_F(ConfigFile, CommandLineOverridesFilesAndLaterFilesOverrideEarlier) {
 }
 
 TEST_F(ConfigFile, SlowDownFactorFromAFileScalesSteps) {
-  get_options({"-file", write_file("slow.conf", "slow_down_factor 3\nsimulator_step 50\n")});
+  get_options({"-file", WriteFile("slow.conf", "slow_down_factor 3\nsimulator_step 50\n")});
   EXPECT_EQ(SP_simulator_step, 150);
   EXPECT_EQ(SP_send_step, 450);
 }
@@ -247,7 +258,7 @@ TEST_F(ConfigFileDeathTest, BadLinesEndTheProgram) {
       {"long_line.conf", "team_name " + std::string(120, 'x') + "\n", "In file %s:2  Illegal line"},
   };
   for (const auto &c : cases) {
-    const std::string path = write_file(c.name, c.contents);
+    const std::string path = WriteFile(c.name, c.contents);
     std::string message = c.message;
     if (const std::size_t at = message.find("%s"); at != std::string::npos)
       message.replace(at, 2, path);

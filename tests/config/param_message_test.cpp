@@ -7,12 +7,12 @@
 
 #include "config/client_params.h"
 #include "config/option.h"
-#include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
-#include "foundation/fatal_output.h"
+#include "support/error_capture.h"
 #include "support/exact_text.h"
+#include "support/fatal_output.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
 
 namespace {

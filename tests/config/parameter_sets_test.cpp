@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "config/client_params.h"
-#include "config/parameter_test.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
 
 namespace {

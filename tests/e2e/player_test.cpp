@@ -15,6 +15,7 @@
 
 #include "e2e/child_process.h"
 #include "e2e/player_run.h"
+#include "support/temp_dir.h"
 #include "test_server/scripted_server.h"
 
 namespace {
@@ -205,9 +206,9 @@ TEST(PlayerHandshake, NoReplyEndsThePlayerAfterAboutFiveSeconds) {
 // Asked for its beliefs, the player writes them to the named file, one line per decision,
 // under a header naming it; a file it cannot write ends it before it plays.
 TEST(PlayerRun, WritesItsBeliefsWhenAsked) {
-  char dir[] = "/tmp/quorvex-beliefs-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/beliefs.txt";
+  const TempDir dir("quorvex-beliefs");
+  ASSERT_TRUE(dir.made());
+  const std::string path = dir / "beliefs.txt";
   Scenario scenario = RecordedStart();
   AddSteps(scenario, Cycles(1, 8));
   ScriptedServer server(scenario);
@@ -231,7 +232,6 @@ TEST(PlayerRun, WritesItsBeliefsWhenAsked) {
     EXPECT_EQ(cycle, i + 1);
     EXPECT_EQ(substep, 0);
   }
-  std::filesystem::remove_all(dir);
 
   ScriptedServer other(RecordedStart());
   ASSERT_TRUE(other.Start());
@@ -320,9 +320,9 @@ TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {
   ASSERT_TRUE(server.Start());
   setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
   setenv("QUORVEX_FORMATIONS", QUORVEX_BUILD_DATA, 1);
-  char run_dir[] = "/tmp/quorvex-launcher-XXXXXX";
-  ASSERT_NE(mkdtemp(run_dir), nullptr);
-  setenv("QUORVEX_RUN_DIR", run_dir, 1);
+  const TempDir run_dir("quorvex-launcher");
+  ASSERT_TRUE(run_dir.made());
+  setenv("QUORVEX_RUN_DIR", run_dir.path().c_str(), 1);
   ChildProcess team;
   ASSERT_TRUE(team.Start(
       std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
@@ -332,13 +332,12 @@ TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {
   EXPECT_EQ(server.received().at(0).text, "(quorvex_probe)");
   EXPECT_EQ(server.received().at(1).text, "(init Orly (version 8.05) (goalie))");
   // The goalie's own directory holds the formations it loads.
-  const std::string goalie_dir = std::string(run_dir) + "/Orly/1/";
+  const std::string goalie_dir = run_dir / "Orly/1/";
   for (const char *file : {"obrona.frm", "atak.frm"})
     EXPECT_EQ(access((goalie_dir + file).c_str(), R_OK), 0) << file;
   team.Signal(SIGINT);
   EXPECT_EQ(team.Wait(kHandshakeTimeout), 0);
   EXPECT_FALSE(server.finished());
-  std::filesystem::remove_all(run_dir);
 }
 
 // Without a server the launcher says so once, with what to do, instead of letting every
@@ -375,16 +374,16 @@ TEST(TeamLauncher, SaysInOneLineWhenNoServerAnswers) {
 TEST(TeamLauncher, NamesAFailedPlayerAndEndsWithStatusOne) {
   ScriptedServer server(RecordedStart());
   ASSERT_TRUE(server.Start());
-  char run_dir[] = "/tmp/quorvex-launcher-XXXXXX";
-  ASSERT_NE(mkdtemp(run_dir), nullptr);
+  const TempDir run_dir("quorvex-launcher");
+  ASSERT_TRUE(run_dir.made());
   // Empty formation files: the player joins, then ends with status 1.
-  const std::string formations = std::string(run_dir) + "/formations";
+  const std::string formations = run_dir / "formations";
   std::filesystem::create_directory(formations);
   for (const char *file : {"/obrona.frm", "/atak.frm"})
     std::fclose(std::fopen((formations + file).c_str(), "w"));
   setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
   setenv("QUORVEX_FORMATIONS", formations.c_str(), 1);
-  setenv("QUORVEX_RUN_DIR", run_dir, 1);
+  setenv("QUORVEX_RUN_DIR", run_dir.path().c_str(), 1);
   ChildProcess team;
   ASSERT_TRUE(team.Start(
       std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
@@ -393,7 +392,6 @@ TEST(TeamLauncher, NamesAFailedPlayerAndEndsWithStatusOne) {
   EXPECT_THAT(
       team.Stderr(),
       ::testing::ContainsRegex("start.sh: Orly player 1 \\(process [0-9]+\\) ended with status 1"));
-  std::filesystem::remove_all(run_dir);
 }
 
 TEST(TeamLauncher, RefusesBadArguments) {

@@ -2,7 +2,6 @@
 // which shows it composed sights of chosen situations and records what it answers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "foundation/angles.h"
 #include "foundation/vector.h"
 #include "support/sight_composer.h"
+#include "support/temp_dir.h"
 #include "team/formation.h"
 #include "test_server/scripted_server.h"
 
@@ -442,14 +442,13 @@ TEST(TeamPlayStart, MissingFormationFilesEndThePlayer) {
   };
   for (const MissingCase &c : cases) {
     SCOPED_TRACE(c.name);
-    char dir[] = "/tmp/quorvex-formations-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const TempDir dir("quorvex-formations");
+    ASSERT_TRUE(dir.made());
     for (const char *file : c.present)
-      std::filesystem::copy_file(kFormationDir + "/" + file, std::string(dir) + "/" + file);
+      std::filesystem::copy_file(kFormationDir + "/" + file, dir / file);
     Scenario scenario = LeftPlayer(6);
     scenario.steps.push_back(Step{1, {}, {}, true});
-    const Record run = Play(scenario, {}, dir);
-    std::filesystem::remove_all(dir);
+    const Record run = Play(scenario, {}, dir.path());
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error_output,

@@ -28,6 +28,7 @@
 #include "e2e/player_run.h"
 #include "runtime/draw_records.h"
 #include "runtime/external_timer.h"
+#include "support/temp_dir.h"
 #include "test_server/scripted_server.h"
 
 namespace {
@@ -51,6 +52,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kTimer = std::string(QUORVEX_BIN_DIR) + "/quorvex_timer";
 constexpr const char *kPidFile = "PID.soccertimer";
+constexpr const char *kDirName = "quorvex-timer";
 constexpr double kStartTimeout = 5;
 constexpr const char *kRecordedPort = "(port 6200)";
 
@@ -140,23 +142,6 @@ std::unique_ptr<ScriptedServer> start_server_naming_its_port(const Scenario &sce
   }
   return nullptr;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/quorvex-timer-XXXXXX";
-    if (mkdtemp(name)) path_ = name;
-  }
-  ~TempDir() {
-    if (!path_.empty()) fs::remove_all(path_);
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  const fs::path &path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 bool started_timer(ChildProcess &timer, const TempDir &dir, const TestKey &key) {
   return timer.Start(kTimer, {"-p", key.text()}, dir.path()) &&
@@ -302,8 +287,8 @@ void expect_ticking_every(const Rate &rate, int interval_ms) {
 TEST(Timer, ServesPlayersPausesOnlyTheOneThatAsksDropsTheGoneAndCleansUp) {
   const TestKey key;
   ASSERT_NE(key.key(), 0);
-  const TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  const TempDir dir(kDirName);
+  ASSERT_TRUE(dir.made());
   ChildProcess timer;
   ASSERT_TRUE(started_timer(timer, dir, key)) << timer.Stderr();
   EXPECT_EQ(file_text(dir.path() / kPidFile), std::to_string(timer.pid()) + "\n");
@@ -365,7 +350,7 @@ TEST(Timer, UsesAQueueAsItFindsItAndServesOnlyWhatIsAnnouncedAfterItStarts) {
   DummyPlayer early;
   ASSERT_TRUE(early.Start(queue, 10, 0));
 
-  const TempDir dir;
+  const TempDir dir(kDirName);
   ChildProcess timer;
   ASSERT_TRUE(started_timer(timer, dir, key)) << timer.Stderr();
   DummyPlayer late, absurd;
@@ -438,7 +423,7 @@ TEST(Timer, TicksTheRealPlayerThroughAWholeRun) {
   ASSERT_NE(server, nullptr);
   const TestKey key(server->port());
   ASSERT_NE(key.key(), 0) << "a queue keyed " << server->port() << " exists already";
-  const TempDir dir;
+  const TempDir dir(kDirName);
   for (const char *file : {"obrona.frm", "atak.frm"})
     fs::copy_file(fs::path(kFormationDir) / file, dir.path() / file);
   ChildProcess timer;
@@ -481,7 +466,7 @@ TEST(TeamLauncher, RunsTheTeamOnTheExternalTimer) {
     ASSERT_NE(server, nullptr);
     const TestKey key(server->port());
     ASSERT_NE(key.key(), 0) << "a queue keyed " << server->port() << " exists already";
-    const TempDir run_dir;
+    const TempDir run_dir("quorvex-launcher");
     setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
     setenv("QUORVEX_FORMATIONS", QUORVEX_BUILD_DATA, 1);
     setenv("QUORVEX_TIMER", kTimer.c_str(), 1);

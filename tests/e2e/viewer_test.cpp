@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/socket.h>
@@ -29,8 +28,9 @@
 #include "e2e/player_run.h"
 #include "foundation/vector.h"
 #include "support/sight_composer.h"
+#include "support/svg_reader.h"
+#include "support/temp_dir.h"
 #include "test_server/scripted_server.h"
-#include "tools/svg_reader.h"
 
 namespace {
 
@@ -177,13 +177,9 @@ TEST(Viewer, ShowsThePlayersBeliefsAndViewConeFromTheTimersQueue) {
       << "a queue keyed " << server.port() << " exists already";
   const QueueKey queue{server.port()};
 
-  char pattern[] = "/tmp/quorvex_viewer_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() { fs::remove_all(dir); }
-  } cleanup{dir};
+  const TempDir run_dir("quorvex-viewer-e2e");
+  ASSERT_TRUE(run_dir.made());
+  const fs::path &dir = run_dir.path();
   for (const char *file : {"obrona.frm", "atak.frm"})
     fs::copy_file(fs::path(kFormationDir) / file, dir / file);
 

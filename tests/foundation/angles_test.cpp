@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 
 namespace {
 

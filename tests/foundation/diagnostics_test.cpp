@@ -11,8 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/error_capture.h"
-#include "foundation/fatal_output.h"
+#include "support/error_capture.h"
+#include "support/fatal_output.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ TEST(FatalErrorDeathTest, CutsFormattedMessageTo99Characters) {
 }
 
 TEST(FatalErrorDeathTest, DoesNotFlushBufferedOutput) {
-  const std::string path = ::testing::TempDir() + "fatal_stdout.txt";
+  const TempDir dir("quorvex-diagnostics");
+  ASSERT_TRUE(dir.made());
+  const std::string path = dir / "fatal_stdout.txt";
   EXPECT_EXIT(
       {
         if (!std::freopen(path.c_str(), "w", stdout)) std::abort();

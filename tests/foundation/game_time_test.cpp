@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 
 namespace {
 

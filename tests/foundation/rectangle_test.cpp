@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 #include "support/exact_text.h"
 #include "support/recorded_log.h"
 

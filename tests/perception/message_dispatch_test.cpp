@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "config/hetro_player.h"
-#include "config/parameter_test.h"
-#include "foundation/error_capture.h"
 #include "runtime/base_player.h"
-#include "runtime/test_player.h"
+#include "support/error_capture.h"
 #include "support/exact_text.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 
 namespace {
@@ -164,26 +164,16 @@ class SubstitutionTest : public ParameterTest {
  protected:
   void SetUp() override {
     ParameterTest::SetUp();
+    CreateHetroPlayers(kTypes);
+    types_ = HP;
     for (int id = 0; id < kTypes; ++id) {
-      types_[id].Init();
       types_[id].player_decay = 0.3 + 0.01 * id;
       types_[id].player_speed_max = 1 + 0.01 * id;
     }
-    saved_types_ = HP;
-    saved_count_ = HP_count;
-    HP = types_;
-    HP_count = kTypes;
-  }
-  void TearDown() override {
-    HP = saved_types_;
-    HP_count = saved_count_;
-    ParameterTest::TearDown();
   }
 
   static constexpr int kTypes = 18;
-  HetroPlayer types_[kTypes];
-  HetroPlayer *saved_types_ = nullptr;
-  int saved_count_ = 0;
+  HetroPlayer *types_ = nullptr;
 };
 
 // What the server told Quorvex 2 at kick-off: it is now of type 1, its teammate 3 of type 2,

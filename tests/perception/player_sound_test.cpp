@@ -10,14 +10,14 @@
 
 #include "action/base_behaviour.h"
 #include "action/say_codec.h"
-#include "config/parameter_test.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
 #include "foundation/scanners.h"
 #include "runtime/base_player.h"
-#include "runtime/test_player.h"
+#include "support/error_capture.h"
 #include "support/exact_text.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 #include "world/player_object.h"
 

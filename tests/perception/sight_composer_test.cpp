@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "config/parameter_test.h"
-#include "runtime/test_player.h"
 #include "support/exact_text.h"
+#include "support/parameter_fixture.h"
+#include "support/test_player.h"
 #include "test_server/scripted_server.h"
 #include "world/ball_object.h"
 #include "world/base_model.h"

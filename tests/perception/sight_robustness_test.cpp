@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "config/client_params.h"
-#include "config/parameter_test.h"
-#include "foundation/error_capture.h"
-#include "runtime/test_player.h"
+#include "support/error_capture.h"
 #include "support/exact_text.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "config/client_params.h"
-#include "config/parameter_test.h"
-#include "foundation/error_capture.h"
 #include "foundation/scanners.h"
 #include "perception/field_markers.h"
-#include "runtime/test_player.h"
+#include "support/error_capture.h"
 #include "support/exact_text.h"
+#include "support/parameter_fixture.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 
 namespace {

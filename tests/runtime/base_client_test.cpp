@@ -6,7 +6,7 @@
 #include <csignal>
 #include <string>
 
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 #include "support/udp_endpoint.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "config/client_params.h"
-#include "config/parameter_test.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
-#include "runtime/test_player.h"
+#include "support/error_capture.h"
+#include "support/parameter_fixture.h"
+#include "support/test_player.h"
 #include "support/udp_endpoint.h"
 
 namespace {

@@ -1,14 +1,13 @@
 // The belief log: its header, one exact line per decision, and a file it cannot write.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "runtime/belief_log.h"
-#include "runtime/test_player.h"
+#include "support/temp_dir.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 
 namespace {
@@ -28,20 +27,14 @@ constexpr char kHeader[] =
 class BeliefLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/quorvex-beliefs-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    path_ = dir_ + "/beliefs.txt";
+    ASSERT_TRUE(dir_.made());
     player_.Join("(init r 7 play_on)");
   }
-  void TearDown() override {
-    player_.Beliefs.Close();
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
+  void TearDown() override { player_.Beliefs.Close(); }
   BaseModel &model() { return *player_.ModelPtr[0]; }
 
-  std::string dir_, path_;
+  const TempDir dir_{"quorvex-beliefs"};
+  const std::string path_ = dir_ / "beliefs.txt";
   TestPlayer player_;
 };
 
@@ -95,7 +88,7 @@ TEST_F(BeliefLogTest, ThePlayerWritesOneLinePerDecision) {
 
 TEST_F(BeliefLogTest, AFileThatCannotBeWrittenIsRefusedAndNothingIsWritten) {
   BeliefLog log;
-  EXPECT_EQ(log.Open((dir_ + "/no/such/dir/beliefs.txt").c_str(), "Quorvex", 'r', 7), -1);
+  EXPECT_EQ(log.Open((dir_ / "no/such/dir/beliefs.txt").c_str(), "Quorvex", 'r', 7), -1);
   EXPECT_FALSE(log.IsOpen());
   log.Write(Time(1, 0), model(), 0);  // no file: harmless
   // Without a log the player decides as before.

@@ -12,11 +12,12 @@
 #include <string>
 
 #include "config/client_params.h"
-#include "config/parameter_test.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
 #include "runtime/base_client.h"
 #include "runtime/external_timer.h"
+#include "support/error_capture.h"
+#include "support/parameter_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -88,11 +89,9 @@ class ExternalTimerTest : public ParameterTest {
  protected:
   void SetUp() override {
     ParameterTest::SetUp();
-    char pattern[] = "/tmp/quorvex-timer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    ASSERT_TRUE(directory_.made());
     ASSERT_EQ(getcwd(previous_directory_, sizeof previous_directory_), previous_directory_);
-    ASSERT_EQ(chdir(pattern), 0);
+    ASSERT_EQ(chdir(directory_.path().c_str()), 0);
     usr1_ = usr2_ = 0;
     previous_usr1_ = std::signal(SIGUSR1, [](int) { ++usr1_; });
     previous_usr2_ = std::signal(SIGUSR2, [](int) { ++usr2_; });
@@ -102,9 +101,7 @@ class ExternalTimerTest : public ParameterTest {
   void TearDown() override {
     std::signal(SIGUSR1, previous_usr1_);
     std::signal(SIGUSR2, previous_usr2_);
-    std::remove((directory_ + "/PID.soccertimer").c_str());
     chdir(previous_directory_);
-    rmdir(directory_.c_str());
     TIMER_PID = 0;
     TIMER_ACTIVE = 1;
     BREAKPOINT_FLAG = 0;
@@ -114,7 +111,7 @@ class ExternalTimerTest : public ParameterTest {
 
   inline static volatile sig_atomic_t usr1_ = 0;
   inline static volatile sig_atomic_t usr2_ = 0;
-  std::string directory_;
+  const TempDir directory_{"quorvex-timer"};
   char previous_directory_[4096] = {};
   void (*previous_usr1_)(int) = nullptr;
   void (*previous_usr2_)(int) = nullptr;

@@ -12,7 +12,7 @@
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -62,14 +62,9 @@ class BallSkillsTest : public TeamTest {
     SP_visible_angle = 90;
     CP_tired_buffer = 10;
     CP_max_go_to_point_angle_err = 5;
-    saved_type_ = HP[player().HPType];
     HP[player().HPType] = HetroPlayer();
     InMode(PM_Play_On);
     Stand(Vector(0, 0), 0);
-  }
-  void TearDown() override {
-    HP[player().HPType] = saved_type_;
-    TeamTest::TearDown();
   }
 
   // A fresh decision with the agent at pos: nothing pending, no skill in progress.
@@ -112,9 +107,6 @@ class BallSkillsTest : public TeamTest {
   }
 
   ErrorCapture errors_;
-
- private:
-  HetroPlayer saved_type_;
 };
 
 using Skill = std::function<void(MyBehaviour &)>;

@@ -3,7 +3,6 @@
 #include "team/formation.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
+#include "support/temp_dir.h"
 
 // Failures show positions as (x, y).
 static void PrintTo(const Vector &v, std::ostream *os) { *os << "(" << v.x << ", " << v.y << ")"; }
@@ -329,14 +329,9 @@ Formation Distinctive() {
 
 class FormationFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorvex-formation-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
+  void SetUp() override { ASSERT_TRUE(directory_.made()); }
 
-  std::string Path(const std::string &name) const { return directory_ + "/" + name; }
+  std::string Path(const std::string &name) const { return directory_ / name; }
 
   std::string Write(const std::string &name, const Record &bytes) const {
     const std::string path = Path(name);
@@ -350,7 +345,7 @@ class FormationFileTest : public testing::Test {
     return Record(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::string directory_;
+  const TempDir directory_{"quorvex-formation"};
 };
 
 TEST_F(FormationFileTest, SavedFormationLoadsBackUnchanged) {
@@ -474,12 +469,12 @@ TEST_F(FormationFileTest, FilesThatCannotBeOpenedOrWrittenFail) {
   Formation target(4, 4);
   const Formation before = target;
   EXPECT_EQ(target.Load(Path("absent.frm").c_str()), -1);
-  EXPECT_EQ(target.Load(directory_.c_str()), -1) << "a directory reads nothing";
+  EXPECT_EQ(target.Load(directory_.path().c_str()), -1) << "a directory reads nothing";
   ExpectSameFormation(target, before);
 
   const Formation f = Distinctive();
   EXPECT_EQ(f.Save(Path("no/such/directory.frm").c_str()), -1);
-  EXPECT_EQ(f.Save(directory_.c_str()), -1) << "a directory";
+  EXPECT_EQ(f.Save(directory_.path().c_str()), -1) << "a directory";
   EXPECT_EQ(f.Save("/dev/full"), -1) << "the block cannot be flushed on closing";
 }
 

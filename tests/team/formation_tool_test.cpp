@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "formation/formation_text.h"
+#include "support/temp_dir.h"
 #include "team/formation.h"
 
 namespace {
@@ -248,23 +249,18 @@ TEST(FormationText, WriterRefusesRecordsItCannotBringBack) {
 // The program itself, on files.
 class FormationTool : public testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/formation_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { ASSERT_TRUE(dir_.made()); }
 
   // The exit status; what the program wrote on standard error goes to error_output_.
   int Run(const std::string &arguments) {
-    const std::string err = dir_ + "/stderr";
+    const std::string err = dir_ / "stderr";
     const int status = std::system((kTool + " " + arguments + " 2>" + err).c_str());
     error_output_ = file_text(err);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string &name) const { return dir_ / name; }
 
-  std::string dir_;
+  const TempDir dir_{"quorvex-formation-tool"};
   std::string error_output_;
 };
 

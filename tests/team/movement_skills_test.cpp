@@ -11,7 +11,7 @@
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -49,20 +49,17 @@ class MovementTest : public TeamTest {
     CP_at_point_buffer = 1;
     CP_max_go_to_point_angle_err = 5;
     CP_ball_moving_threshold = 0.2f;
-    type_.Init();
-    type_.player_speed_max = 1.2;
-    type_.player_decay = 0.4;
-    type_.inertia_moment = 5;
-    type_.dash_power_rate = 0.006;
-    type_.player_size = 0.3;
-    type_.stamina_inc_max = 45;
-    type_.effort_min = 0.6;
-    type_.effort_max = 1;
-    type_.extra_stamina = 0;
-    saved_types_ = HP;
-    saved_count_ = HP_count;
-    HP = &type_;
-    HP_count = 1;
+    CreateHetroPlayers(1);
+    HetroPlayer &type = HP[0];
+    type.player_speed_max = 1.2;
+    type.player_decay = 0.4;
+    type.inertia_moment = 5;
+    type.dash_power_rate = 0.006;
+    type.player_size = 0.3;
+    type.stamina_inc_max = 45;
+    type.effort_min = 0.6;
+    type.effort_max = 1;
+    type.extra_stamina = 0;
     player().HPType = 0;
 
     Localise(Vector(0, 0), 0);
@@ -72,8 +69,6 @@ class MovementTest : public TeamTest {
     WW_GET_BALL_SIMPLE_PREDICTION = FALSE;
     WW_GET_BALL_PREDICTED_CYCLES = 10;
     WW_GET_BALL_MAX_PREDICTED_CYCLES = 10;
-    HP = saved_types_;
-    HP_count = saved_count_;
     TeamTest::TearDown();
   }
 
@@ -107,11 +102,6 @@ class MovementTest : public TeamTest {
     EXPECT_NEAR(pending().action_power, power, kAngleTol) << what;
     EXPECT_EQ(me().cmd & CMD_dash, CMD_dash) << what;
   }
-
- private:
-  HetroPlayer type_;
-  HetroPlayer *saved_types_ = nullptr;
-  int saved_count_ = 0;
 };
 
 // --- Going to a point ---

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "config/client_params.h"
+#include "support/fresh_cycle.h"
+#include "support/temp_dir.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -74,18 +76,17 @@ TEST_F(MyBehaviourTest, EndsTheProgramWhenAFormationCannotBeLoaded) {
   const fs::path data = QUORVEX_BUILD_DATA;
   for (const MissingCase &c : cases) {
     SCOPED_TRACE(c.name);
-    char dir[] = "/tmp/quorvex-formations-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    if (c.has_defence) fs::copy_file(data / "obrona.frm", fs::path(dir) / "obrona.frm");
-    if (c.has_attack) fs::copy_file(data / "atak.frm", fs::path(dir) / "atak.frm");
-    if (c.defence_short) fs::resize_file(fs::path(dir) / "obrona.frm", kFormationFileSize - 1);
+    const TempDir dir("quorvex-formations");
+    ASSERT_TRUE(dir.made());
+    if (c.has_defence) fs::copy_file(data / "obrona.frm", dir.path() / "obrona.frm");
+    if (c.has_attack) fs::copy_file(data / "atak.frm", dir.path() / "atak.frm");
+    if (c.defence_short) fs::resize_file(dir.path() / "obrona.frm", kFormationFileSize - 1);
     EXPECT_EXIT(
         {
-          if (chdir(dir) != 0) std::_Exit(3);
+          if (chdir(dir.path().c_str()) != 0) std::_Exit(3);
           MyBehaviour team(&player());
         },
         ::testing::ExitedWithCode(1), std::string("Quorvex CRITICAL ERROR: ") + c.message);
-    fs::remove_all(dir);
   }
 }
 
@@ -123,11 +124,10 @@ TEST_F(MyBehaviourTest, PlaysEachModeByItsBranch) {
       {PM_My_Corner_Kick, CMD_turn, CMD_none},
       {PM_My_Offside_Kick, CMD_turn, CMD_none},
   };
-  int t = 30;
   for (const ModeCase &c : cases) {
     SCOPED_TRACE(c.mode);
     InMode(c.mode);
-    Decide(++t);
+    Decide(FreshCycle());
     EXPECT_EQ(pending().action_type, c.action);
     EXPECT_EQ(pending().turn_neck_type, c.neck);
   }
@@ -191,7 +191,7 @@ TEST_F(MyBehaviourTest, DropsAKickOrDribbleInProgressWhenLost) {
   PlaceBall(Vector(0, 0));
   me().HKprogres = 2;
   me().DRprogres = 1;
-  Decide(40);
+  Decide(FreshCycle());
   EXPECT_EQ(me().HKprogres, 0);
   EXPECT_EQ(me().DRprogres, 0);
   EXPECT_EQ(pending().action_type, CMD_none);
@@ -205,10 +205,10 @@ TEST_F(MyBehaviourTest, TheTakerWaitsTwentyDecisionsBeforeItKicks) {
   InMode(PM_My_Kick_In);
   Localise(Vector(-31, -33), 90);
   PlaceBall(Vector(-31, -32.5f));
-  int t = 50;
+  int t = FreshCycles(23);  // one for each decision
   for (int decision = 1; decision <= 20; ++decision) {
     SCOPED_TRACE(decision);
-    Decide(++t);
+    Decide(t++);
     EXPECT_TRUE(me().I_begin_the_game);
     EXPECT_EQ(me().count_wait_play_on, decision);
     if (decision < 17) {
@@ -222,12 +222,12 @@ TEST_F(MyBehaviourTest, TheTakerWaitsTwentyDecisionsBeforeItKicks) {
   }
   // The next own set piece straight after keeps counting; open play in between resets.
   InMode(PM_My_Free_Kick);
-  Decide(++t);
+  Decide(t++);
   EXPECT_EQ(me().count_wait_play_on, 21);
   InMode(PM_Play_On);
-  Decide(++t);
+  Decide(t++);
   InMode(PM_My_Free_Kick);
-  Decide(++t);
+  Decide(t++);
   EXPECT_EQ(me().count_wait_play_on, 1);
 }
 
@@ -238,7 +238,7 @@ TEST_F(MyBehaviourTest, OthersTakeTheirPlacesAtAnOwnSetPiece) {
   PlaceBall(Vector(52, 33.5f));
   const Vector place = me().FormationPos(me().FormAtak, Vector(52, 33.5f));
   Localise(place + Vector(20, 0), 180);
-  Decide(60);
+  Decide(FreshCycle());
   EXPECT_FALSE(me().I_begin_the_game);
   ASSERT_EQ(pending().action_type, CMD_dash);
   EXPECT_GT(pending().action_power, 0);
@@ -253,10 +253,10 @@ TEST_F(MyBehaviourTest, TalksAboutANearBallOnlyWhenItDoesNotChaseIt) {
   };
   const TalkCase cases[] = {{Vector(-9, 0), true}, {Vector(1, 0), false}};
   PlayerObject &mate = Take('l', 3, Vector());
-  int t = 70;
   for (const TalkCase &c : cases) {
     SCOPED_TRACE(c.ball.x);
-    AtCycle(++t);
+    const int t = FreshCycle();
+    AtCycle(t);
     mate.gpos = c.ball - Vector(0.5f, 0);  // teammate 3 is on the ball
     mate.gtime = player().CurrentTime;
     PlaceBall(c.ball);
@@ -275,10 +275,10 @@ TEST_F(MyBehaviourTest, ShootsOnlyInsideThirtyMetresOfTheirGoal) {
     bool shoots;
   };
   const ShotCase cases[] = {{29.9f, true}, {30, false}};
-  int t = 6100000;
   for (const ShotCase &c : cases) {
     SCOPED_TRACE(c.to_goal);
-    AtCycle(++t);
+    const int t = FreshCycle();
+    AtCycle(t);
     NobodyElse();
     const Vector mine(52.5f - c.to_goal, 0);
     Localise(mine, 0);
@@ -309,10 +309,10 @@ TEST_F(MyBehaviourTest, DribblesUnlessSomebodyIsWithinThreeMetres) {
       {"unknown 3 m from the ball", '?', Vector(0.5f, -3), false},
       {"unknown 3.1 m from the ball", '?', Vector(0.5f, -3.1f), true},
   };
-  int t = 6200000;
   for (const PressureCase &c : cases) {
     SCOPED_TRACE(c.what);
-    AtCycle(++t);
+    const int t = FreshCycle();
+    AtCycle(t);
     NobodyElse();
     Localise(Vector(0, 0), 0);
     PlaceBall(Vector(0.5f, 0));
@@ -329,14 +329,15 @@ TEST_F(MyBehaviourTest, DribblesUnlessSomebodyIsWithinThreeMetres) {
 // spot. The dribble goes into a free sector instead of nudging the ball where it lies.
 TEST_F(MyBehaviourTest, AFreePlayerDribblesIntoFreeSpace) {
   InMode(PM_Play_On);
-  AtCycle(6500000);
+  const int t = FreshCycle();
+  AtCycle(t);
   NobodyElse();
   Localise(Vector(0, 0), 0);
   const Vector ball(0.5f, 0);
   PlaceBall(ball);
   for (Unum n = 2; n <= 6; ++n) Take('r', n, ball + Polar2Vector(10, 36.0f + 72.0f * n));
   ASSERT_LT(me().SelectBallDestinationUsingRMap(TRUE).dist(ball), 0.1f);
-  Decide(6500000);
+  Decide(t);
   ASSERT_EQ(pending().action_type, CMD_kick);
   EXPECT_NE(me().DRprogres, 0);
   EXPECT_GT(me().DRpos.dist(ball), 3);
@@ -352,10 +353,10 @@ TEST_F(MyBehaviourTest, TheTakerTouchesTheBallOnceUntilSomebodyElseHas) {
   const Vector ball(-31, -32.5f);
   Localise(taker, 90);
   PlaceBall(ball);
-  int t = 6600000;
-  for (int decision = 1; decision < 20; ++decision) Decide(++t);
+  int t = FreshCycles(24);  // one for each decision
+  for (int decision = 1; decision < 20; ++decision) Decide(t++);
   ASSERT_TRUE(me().I_begin_the_game);
-  Decide(++t);
+  Decide(t++);
   ASSERT_EQ(pending().action_type, CMD_kick);
   EXPECT_EQ(me().HKprogres, 0) << "no kick left in progress";
   EXPECT_TRUE(me().kicked_set_piece);
@@ -363,12 +364,12 @@ TEST_F(MyBehaviourTest, TheTakerTouchesTheBallOnceUntilSomebodyElseHas) {
   // Play on; the kick went out weak and the ball lies kickable at the taker's feet.
   InMode(PM_Play_On);
   Localise(taker, 90);
-  Decide(++t);
+  Decide(t++);
   EXPECT_NE(pending().action_type, CMD_kick);
   EXPECT_TRUE(me().kicked_set_piece);
   // Further off, our man nearest the ball does not run at it either.
   Localise(ball + Vector(0, -5), 90);
-  Decide(++t);
+  Decide(t++);
   EXPECT_FALSE(pending().action_type == CMD_dash && pending().action_power > 0 &&
                std::fabs(me().AngleToFromBody(ball)) < 10)
       << "runs at the ball";
@@ -376,14 +377,14 @@ TEST_F(MyBehaviourTest, TheTakerTouchesTheBallOnceUntilSomebodyElseHas) {
   // An opponent on the ball: the taker may play it again.
   Localise(taker, 90);
   Take('r', 9, ball + Vector(0, 0.8f));
-  Decide(++t);
+  Decide(t++);
   EXPECT_FALSE(me().kicked_set_piece);
   EXPECT_EQ(pending().action_type, CMD_kick);
 
   // Any call but play on ends the wait too.
   me().kicked_set_piece = TRUE;
   InMode(PM_Their_Kick_In);
-  Decide(++t);
+  Decide(t++);
   EXPECT_FALSE(me().kicked_set_piece);
 }
 
@@ -393,7 +394,7 @@ TEST_F(MyBehaviourTest, TheTakerLooksAtTheBallOnItsWay) {
   Localise(Vector(-31, -28), 90);
   PlaceBall(Vector(-31, -33.5f));
   model().neck_rel_ang = 90;
-  Decide(6700000);
+  Decide(FreshCycle());
   ASSERT_TRUE(me().I_begin_the_game);
   EXPECT_NE(pending().action_type, CMD_kick);
   EXPECT_EQ(pending().turn_neck_type, CMD_turn_neck);
@@ -425,10 +426,10 @@ TEST_F(MyBehaviourTest, TheSecondNearestManPressesTheOpponentOnTheBall) {
       // Teammate 3 gets there before the opponent 4 m away: our ball, nobody presses.
       {"our ball", Vector(4, -3), Vector(-20, 30), Vector(10, 4), attack},
   };
-  int t = 6300000;
   for (const ChaseCase &c : cases) {
     SCOPED_TRACE(c.what);
-    AtCycle(++t);
+    const int t = FreshCycle();
+    AtCycle(t);
     NobodyElse();
     Localise(c.mine, 0);
     PlaceBall(ball);
@@ -459,10 +460,10 @@ TEST_F(MyBehaviourTest, KeepsFiveMetresOnsideOfTheOffsideLine) {
       {"place beyond the line: target pulled back", -5, -7, false},
       {"me beyond the line, the place behind it", 0.5f, 2, false},
   };
-  int t = 6400000;
   for (const OffsideCase &c : cases) {
     SCOPED_TRACE(c.what);
-    AtCycle(++t);
+    const int t = FreshCycle();
+    AtCycle(t);
     NobodyElse();
     PlaceBall(ball);
     Take('l', 5, ball + Vector(-0.5f, 0));

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
+#include "support/fresh_cycle.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -28,19 +29,12 @@ class SituationTest : public TeamTest {
  protected:
   void SetUp() override {
     TeamTest::SetUp();
-    FreshCycle();
+    AtCycle(FreshCycle());
     Localise(Vector(0, 0), 0);
     // Rested, so that my own forecast runs.
     model().stamina = SP_stamina_max;
     model().effort = 1;
     model().recovery = 1;
-  }
-
-  // The interception answers are kept per cycle for the whole process: every question
-  // about the ball's possessor is asked on a cycle no earlier test has used.
-  void FreshCycle() {
-    static int next = 5300000;
-    AtCycle(next++);
   }
 
   // Everybody but the player itself forgotten, then the given players placed.
@@ -113,7 +107,7 @@ TEST_F(SituationTest, TheFirstToTheBallHasItAndATieGoesToTheOpponent) {
       {"me on the ball", {9, 0}, {{'l', 5, {10, 2}}, {'r', 7, {10, -2}}}, 2},
   };
   for (const Case &c : cases) {
-    FreshCycle();
+    AtCycle(FreshCycle());
     Localise(c.mine, 0);
     Scene(c.players);
     PlaceBall(Vector(10, 0));
@@ -150,7 +144,7 @@ TEST_F(SituationTest, TheTeamInPossessionByPlayModeChoosesTheFormation) {
   Localise(Vector(-30, 0), 0);
   PlaceBall(Vector(10, 0));
   for (const Case &c : cases) {
-    FreshCycle();
+    AtCycle(FreshCycle());
     Scene({{'l', 5, {10, c.teammate_first ? 2.0f : 3.0f}}, {'r', 7, {10, -3}}});
     InMode(c.mode);
     const std::string what = "mode " + std::to_string(c.mode);
@@ -172,7 +166,7 @@ TEST_F(SituationTest, NobodyHasTheBallOnlyForAPlayerWithoutANumber) {
 
   // Without a number nobody is found, and there is no place to look up.
   player().MyNumber = 0;
-  FreshCycle();
+  AtCycle(FreshCycle());
   ErrorCapture errors;
   EXPECT_EQ(me().PR_TeamInPossession(), '?');
   expect_near(me().PR_FindFormationPosition(), me().MyPos());

@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "runtime/game_modes.h"
+#include "support/model_fixture.h"
 #include "team/my_behaviour.h"
-#include "world/model_fixture.h"
 
 // A model test whose player also has the team's behaviour, made in a directory that holds
 // the shipped formations, as the launcher runs it. The behaviour acts on the player's

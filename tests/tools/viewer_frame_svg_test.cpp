@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/svg_reader.h"
+#include "support/temp_dir.h"
 #include "tools/viewer_payloads.h"
-#include "tools/svg_reader.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -178,12 +178,7 @@ TEST(SvgFileName, NamesSideNumberAndFrame) {
 
 class ViewerPictures : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorvex_viewer_svg_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { ASSERT_TRUE(dir_.made()); }
 
   template <typename Record>
   void Send(viewer::Viewer &viewer, long mtype, const std::vector<Record> &records) {
@@ -193,7 +188,7 @@ class ViewerPictures : public ::testing::Test {
 
   // The colours of the drawn lines in one picture.
   std::vector<std::string> LineColours(const std::string &name) {
-    std::ifstream in(dir_ + "/" + name);
+    std::ifstream in(dir_ / name);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const Document svg = ReadSvg(text);
     EXPECT_EQ(svg.error, "") << name;
@@ -203,13 +198,13 @@ class ViewerPictures : public ::testing::Test {
     return colours;
   }
 
-  std::string dir_;
+  const TempDir dir_{"quorvex-viewer-svg"};
 };
 
 TEST_F(ViewerPictures, AFrameShowsEverythingDrawnSinceThePlayersLastClear) {
   std::ostringstream log;
   viewer::ViewerOptions options;
-  options.svg_dir = dir_;
+  options.svg_dir = dir_.path().string();
   viewer::Viewer viewer(options, log);
   const std::vector<ObjInfo> snapshot = {{OT_player, 0, 0, 0, 0, 0, 0, 0, 1, 1}};
   Send(viewer, 23, snapshot);
@@ -220,7 +215,7 @@ TEST_F(ViewerPictures, AFrameShowsEverythingDrawnSinceThePlayersLastClear) {
   Send<DrawInfo>(viewer, 24, {Line(0, 0, 0, -10, 6), Clear(), Line(0, 0, -10, 0, 3), BatchEnd()});
   Send<DrawInfo>(viewer, 124, {Line(0, 0, 5, 5, 7), BatchEnd()});
   // The third frame is still open; only the end writes it.
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/l2_000003.svg"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "l2_000003.svg"));
   viewer.Finish();
 
   EXPECT_THAT(LineColours("l2_000001.svg"), ElementsAre("red"));
@@ -228,7 +223,7 @@ TEST_F(ViewerPictures, AFrameShowsEverythingDrawnSinceThePlayersLastClear) {
   EXPECT_THAT(LineColours("l2_000003.svg"), ElementsAre("yellow"));
   EXPECT_THAT(LineColours("l_special_000001.svg"), ElementsAre("purple"));
   std::vector<std::string> files;
-  for (const auto &entry : std::filesystem::directory_iterator(dir_))
+  for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
     files.push_back(entry.path().filename());
   EXPECT_THAT(files, UnorderedElementsAre("l2_000001.svg", "l2_000002.svg", "l2_000003.svg",
                                           "l_special_000001.svg"));
@@ -237,13 +232,13 @@ TEST_F(ViewerPictures, AFrameShowsEverythingDrawnSinceThePlayersLastClear) {
 TEST_F(ViewerPictures, SaysSoInTheLogWhenAPictureCannotBeWritten) {
   std::ostringstream log;
   viewer::ViewerOptions options;
-  options.svg_dir = dir_ + "/missing";
+  options.svg_dir = dir_ / "missing";
   viewer::Viewer viewer(options, log);
   Send<ObjInfo>(viewer, 13, {});
   viewer.Finish();
   EXPECT_EQ(log.str(),
-            "frame 1 player 1 side l\ncannot write " + dir_ + "/missing/l1_000001.svg\n");
-  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+            "frame 1 player 1 side l\ncannot write " + (dir_ / "missing/l1_000001.svg") + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/msg.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,9 +22,10 @@
 #include <vector>
 
 #include "runtime/external_timer.h"
-#include "viewer/options.h"
+#include "support/svg_reader.h"
+#include "support/temp_dir.h"
 #include "tools/viewer_payloads.h"
-#include "tools/svg_reader.h"
+#include "viewer/options.h"
 
 extern char **environ;
 
@@ -70,11 +70,7 @@ bool WaitUntil(Predicate done) {
 
 class ViewerProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorvex_viewer_run_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { ASSERT_TRUE(dir_.made()); }
 
   void TearDown() override {
     if (pid_ > 0) {
@@ -82,7 +78,6 @@ class ViewerProgram : public ::testing::Test {
       waitpid(pid_, nullptr, 0);
     }
     RemoveQueue();
-    std::filesystem::remove_all(dir_);
   }
 
   // Our own queue under a free key: created exclusively, so never one another test uses.
@@ -122,9 +117,9 @@ class ViewerProgram : public ::testing::Test {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, (dir_ + "/stdout").c_str(),
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, (dir_ / "stdout").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (dir_ + "/stderr").c_str(),
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (dir_ / "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The viewer relies on SIGINT and SIGTERM reaching it, whatever the test runner blocks.
     posix_spawnattr_t attributes;
@@ -149,7 +144,7 @@ class ViewerProgram : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  std::string dir_;
+  const TempDir dir_{"quorvex-viewer-run"};
   int key_ = 0;
   int queue_ = -1;
   pid_t pid_ = -1;
@@ -176,12 +171,12 @@ TEST_F(ViewerProgram, LogsAndDrawsEachPlayersFrameAndLeavesTheAnnouncementsAlone
                        TableEnd()});
   Send<DrawInfo>(1034, {Clear(), Line(20, -10, 20, 10, 4), BatchEnd()});
 
-  Start({"-p", std::to_string(key_), "-o", dir_ + "/viewer.log", "-svg", dir_ + "/svg"});
+  Start({"-p", std::to_string(key_), "-o", dir_ / "viewer.log", "-svg", dir_ / "svg"});
   ASSERT_TRUE(WaitUntil([&] { return Waiting() == 1; })) << Waiting() << " messages left";
   kill(pid_, SIGTERM);
-  EXPECT_EQ(Wait(), 0) << ReadFile(dir_ + "/stderr");
+  EXPECT_EQ(Wait(), 0) << ReadFile(dir_ / "stderr");
 
-  EXPECT_EQ(ReadFile(dir_ + "/viewer.log"),
+  EXPECT_EQ(ReadFile(dir_ / "viewer.log"),
             "frame 1 player 7 side l\n"
             "  self at (-10.00, 5.00) body 0.00 neck 0.00\n"
             "  ball at (0.00, 0.00) vel (1.00, -0.50)\n"
@@ -193,7 +188,7 @@ TEST_F(ViewerProgram, LogsAndDrawsEachPlayersFrameAndLeavesTheAnnouncementsAlone
             "  opponent at (25.00, -12.00)\n"
             "  clear\n"
             "  line from (20.00, -10.00) to (20.00, 10.00) colour 4\n");
-  EXPECT_EQ(ReadFile(dir_ + "/stdout"), "");
+  EXPECT_EQ(ReadFile(dir_ / "stdout"), "");
 
   // The timer's announcement is still there for the timer.
   MessageStruct left;
@@ -202,10 +197,10 @@ TEST_F(ViewerProgram, LogsAndDrawsEachPlayersFrameAndLeavesTheAnnouncementsAlone
   EXPECT_EQ(left.PID[0], 4321);
 
   std::vector<std::string> files;
-  for (const auto &entry : std::filesystem::directory_iterator(dir_ + "/svg"))
+  for (const auto &entry : std::filesystem::directory_iterator(dir_ / "svg"))
     files.push_back(entry.path().filename());
   EXPECT_THAT(files, UnorderedElementsAre("l7_000001.svg", "r3_000001.svg"));
-  const viewer_test::Document left_svg = ReadSvg(ReadFile(dir_ + "/svg/l7_000001.svg"));
+  const viewer_test::Document left_svg = ReadSvg(ReadFile(dir_ / "svg/l7_000001.svg"));
   ASSERT_EQ(left_svg.error, "");
   // (-10, 5) is (47.5 * 8, 44 * 8) on the picture; the edges end at (61.64 * 8, 58.14 * 8)
   // and (61.64 * 8, 29.86 * 8).
@@ -218,7 +213,7 @@ TEST_F(ViewerProgram, LogsAndDrawsEachPlayersFrameAndLeavesTheAnnouncementsAlone
   EXPECT_NEAR(cone[0]->Number("x2"), 493.14, 0.01);
   EXPECT_NEAR(cone[0]->Number("y2"), 465.14, 0.01);
   EXPECT_NEAR(cone[1]->Number("y2"), 238.86, 0.01);
-  const viewer_test::Document right_svg = ReadSvg(ReadFile(dir_ + "/svg/r3_000001.svg"));
+  const viewer_test::Document right_svg = ReadSvg(ReadFile(dir_ / "svg/r3_000001.svg"));
   ASSERT_EQ(right_svg.error, "");
   EXPECT_THAT(right_svg.elements.at(1).text, HasSubstr("own mirrored frame"));
   EXPECT_EQ(right_svg.All("ellipse", "opponent").size(), 1u);
@@ -233,7 +228,7 @@ TEST_F(ViewerProgram, EndsWhenTheQueueIsRemovedWritingTheOpenFramesOfTheChosenPl
   ASSERT_TRUE(WaitUntil([&] { return Waiting() == 0; }));
   RemoveQueue();
   EXPECT_EQ(Wait(), 0);
-  EXPECT_EQ(ReadFile(dir_ + "/stdout"),
+  EXPECT_EQ(ReadFile(dir_ / "stdout"),
             "refused type 1039, 1 bytes: no player sends this type\n"
             "frame 1 player 3 side l\n"
             "  ball at (1.00, 2.00)\n"
@@ -260,7 +255,7 @@ TEST_F(ViewerProgram, FailsWithoutAQueueOrOnBadArguments) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     Start(args);
     EXPECT_EQ(Wait(), c.status);
-    EXPECT_THAT(ReadFile(dir_ + "/stderr"), HasSubstr(c.message));
+    EXPECT_THAT(ReadFile(dir_ / "stderr"), HasSubstr(c.message));
     EXPECT_EQ(msgget(*key, 0), -1) << "the viewer made a queue";
   }
 }

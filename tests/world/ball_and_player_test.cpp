@@ -11,9 +11,9 @@
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
+#include "support/model_fixture.h"
 #include "world/ball_object.h"
-#include "world/model_fixture.h"
 #include "world/player_object.h"
 
 namespace {
@@ -821,11 +821,6 @@ TEST_F(PlayerObjectTest, SelfObjectMirrorsTheSelfState) {
 }
 
 TEST_F(PlayerObjectTest, SelfAndOtherPlayersAreInitialisedWithTheirOwnValues) {
-  // The type table outlives the test.
-  struct RestoreType {
-    HetroPlayer saved = HP[0];
-    ~RestoreType() { HP[0] = saved; }
-  } restore;
   HP[0].player_decay = 0.5;
   HP[0].player_speed_max = 1.05;
   CP_max_conf = 0.95f;

@@ -11,31 +11,23 @@
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
-#include "foundation/fatal_output.h"
-#include "world/model_fixture.h"
+#include "support/error_capture.h"
+#include "support/fatal_output.h"
+#include "support/model_fixture.h"
 
 namespace {
 
 using ::testing::Contains;
 using ::testing::IsEmpty;
 
-// A model test with a two-entry player-type table of its own, so a test can give the
-// agent a type of its own and nothing leaks into the table other tests use.
+// A model test with a two-entry player-type table, so a test can give the agent a type of
+// its own.
 class BaseModelTest : public ModelTest {
  protected:
   void SetUp() override {
-    for (HetroPlayer &type : types_) type.Init();
-    saved_types_ = HP;
-    saved_count_ = HP_count;
-    HP = types_;
-    HP_count = 2;
     ModelTest::SetUp();
-  }
-  void TearDown() override {
-    ModelTest::TearDown();
-    HP = saved_types_;
-    HP_count = saved_count_;
+    CreateHetroPlayers(2);
+    types_ = HP;
   }
 
   // The handshake put the player on side `side`: the landmarks turn with it.
@@ -74,9 +66,7 @@ class BaseModelTest : public ModelTest {
     return *added;
   }
 
-  HetroPlayer types_[2];
-  HetroPlayer *saved_types_ = nullptr;
-  int saved_count_ = 0;
+  HetroPlayer *types_ = nullptr;
 };
 
 // --- Creation ---

@@ -13,11 +13,11 @@
 
 #include "config/client_params.h"
 #include "config/option.h"
-#include "config/parameter_test.h"
 #include "runtime/base_player.h"
-#include "runtime/test_player.h"
 #include "support/exact_text.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 
 namespace {

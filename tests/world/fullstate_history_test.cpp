@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "config/parameter_test.h"
 #include "foundation/scanners.h"
-#include "runtime/test_player.h"
 #include "support/exact_text.h"
 #include "support/game_log.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
+#include "support/test_player.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "config/client_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
+#include "support/model_fixture.h"
 #include "world/ball_object.h"
 #include "world/mobile_object.h"
-#include "world/model_fixture.h"
 #include "world/player_object.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "config/client_params.h"
 #include "config/hetro_player.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
+#include "support/model_fixture.h"
 #include "world/base_model.h"
-#include "world/model_fixture.h"
 
 namespace {
 
@@ -668,24 +668,16 @@ TEST_F(BookkeepingTest, TheFourListsAlwaysHoldAllTwentyTwoObjects) {
 class TypedBookkeepingTest : public BookkeepingTest {
  protected:
   void SetUp() override {
-    for (HetroPlayer &type : types_) type.Init();
+    BookkeepingTest::SetUp();
+    CreateHetroPlayers(3);
+    types_ = HP;
     types_[0].player_decay = 0.4;
     types_[0].player_speed_max = 1.05;
     types_[1].player_decay = 0.45;
     types_[1].player_speed_max = 1.1;
     types_[2].player_decay = 0.32;
     types_[2].player_speed_max = 2;
-    saved_types_ = HP;
-    saved_count_ = HP_count;
-    HP = types_;
-    HP_count = 3;
-    BookkeepingTest::SetUp();
     FreshModel();
-  }
-  void TearDown() override {
-    BookkeepingTest::TearDown();
-    HP = saved_types_;
-    HP_count = saved_count_;
   }
 
   void ExpectType(const PlayerObject &p, int id, const char *what) {
@@ -693,9 +685,7 @@ class TypedBookkeepingTest : public BookkeepingTest {
     EXPECT_FLOAT_EQ(p.max_speed, static_cast<float>(types_[id].player_speed_max)) << what;
   }
 
-  HetroPlayer types_[3];
-  HetroPlayer *saved_types_ = nullptr;
-  int saved_count_ = 0;
+  HetroPlayer *types_ = nullptr;
 };
 
 // An object moves as the player it stands for: a teammate as the type the server told,

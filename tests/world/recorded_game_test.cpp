@@ -17,13 +17,13 @@
 
 #include "config/client_params.h"
 #include "config/option.h"
-#include "config/parameter_test.h"
 #include "config/server_params.h"
 #include "runtime/base_player.h"
-#include "runtime/test_player.h"
 #include "support/exact_text.h"
 #include "support/game_log.h"
+#include "support/parameter_fixture.h"
 #include "support/recorded_log.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 
 namespace {

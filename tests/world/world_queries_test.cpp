@@ -12,9 +12,9 @@
 
 #include "config/client_params.h"
 #include "config/server_params.h"
-#include "foundation/error_capture.h"
+#include "support/error_capture.h"
+#include "support/model_fixture.h"
 #include "world/base_model.h"
-#include "world/model_fixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "config/parameter_test.h"
 #include "runtime/base_player.h"
-#include "runtime/test_player.h"
+#include "support/parameter_fixture.h"
+#include "support/test_player.h"
 #include "world/base_model.h"
 
 constexpr float kTol = 1e-4f;
