@@ -38,7 +38,13 @@ struct zawodnik {
 class MyBehaviour : public BaseBehaviour {
  public:
   TP_Queue *queue = nullptr;
-  int cmd = CMD_none;  // CMDType bits of the commands issued in the current decision
+  // The CMDType bits of the commands issued in the current decision; Behave clears it, and
+  // a step in progress (hard kick, dribble) that leaves it clear did nothing. A primitive
+  // command (Do_*) only returns its bit: its caller ORs it in. Every skill of this class
+  // ORs in the bits of the commands it issues itself; the scans, PR_pass_ball_to and
+  // PR_shot_drible_pass also return exactly those bits, for a caller that wants to know
+  // what they did, so ORing their result in again is never needed.
+  int cmd = CMD_none;
 
   // Goalie state and memory.
   Bool started = FALSE;
