@@ -21,6 +21,17 @@ constexpr int kDrawTableSize = kDrawBatchRecords;
 // write the cycle's commands into the pending record that the player sends after the
 // decision. It also predicts motion, composes the team's say messages and finds free
 // space around the ball.
+//
+// Its members are defined by subject:
+//   action/base_behaviour.cpp      construction and the active model
+//   action/behaviour_queries.cpp   the game, this player's type, self state, players by
+//                                  list and closest, the ball, landmarks, areas, offside
+//   action/player_queries.cpp      Player*, Teammate* and Opponent* per player
+//   action/primitive_commands.cpp  Do_* and VerifyDash
+//   action/prediction.cpp          prediction
+//   action/say_composers.cpp       compose_message*
+//   action/draw_channel.cpp        the viewer's channel: Draw*, FillObjInfoTable, SendObjectInfo
+//   action/radial_map.cpp          Select*UsingRMap
 class BaseBehaviour {
  public:
   BasePlayer *PlayerPtr = nullptr;

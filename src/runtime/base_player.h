@@ -23,6 +23,18 @@ constexpr int kMaxSeenMarkers = 100;
 // mode, score, the clock), what its body sensor reported, and its world models and
 // behaviours. The agent's clock advances only on body senses; while the server's clock
 // stands still each body sense makes a sub-step. It decides at most once per step.
+//
+// Its members are defined by subject:
+//   runtime/base_player.cpp          set-up, handshake, field, callbacks, the behaviours
+//                                    and sending their commands, PlayerTypeId, IsGoalie
+//   runtime/base_player_sensing.cpp  the clock, the play mode, the view, the body sensor's
+//                                    history (update_time, SetMySensedInfo, GetMySensed*)
+//   perception/message_dispatch.cpp  Parse, Apply_Sense and the parsers of hear, score,
+//                                    fullstate, type changes, trainer and coaches
+//   perception/referee_calls.cpp     Parse_Referee_Sound
+//   perception/player_sound.cpp      Parse_Player_Sound*
+//   perception/visual_parser.cpp     Parse_Sight*
+//   perception/sight_delivery.cpp    InitializeMarkers, See* and Hear*
 class BasePlayer : public BaseClient {
  public:
   int NoModels = 0;

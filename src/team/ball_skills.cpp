@@ -121,7 +121,7 @@ void hard_kick_step(MyBehaviour &me, Vector pos, Vector v, int next) {
     me.HKprogres = 0;
     return;
   }
-  me.cmd |= me.ScanFieldNearBallWithNeck();
+  me.ScanFieldNearBallWithNeck();
   me.HKpos = pos;
   me.HKprogres = next;
 }
@@ -154,7 +154,7 @@ bool turn_to_target(MyBehaviour &me, Vector pos) {
   const Vector player = me.MyPredictedPositionWithTurn(turn, 1, 0, true, 0);
   if (player.dist(me.BallPredictedPosition(1)) > kickable_radius(me)) return false;
   me.cmd |= me.Do_Turn(turn);
-  me.cmd |= me.ScanFieldNearBallWithNeck();
+  me.ScanFieldNearBallWithNeck();
   me.HKpos = pos;
   me.HKprogres = kHardKickPositioning;
   return true;
@@ -187,7 +187,7 @@ void full_power_kick(MyBehaviour &me, Vector pos) {
   }
   const Vector a = velocity_change(me, *point - me.BallAbsolutePosition());
   me.cmd |= me.Do_Kick(SP_max_power, a.dir() - me.MyBodyAng());
-  me.cmd |= me.ScanFieldNearBallWithNeck();
+  me.ScanFieldNearBallWithNeck();
   me.HKpos = pos;
   me.HKprogres = 0;
 }
@@ -295,7 +295,7 @@ void MyBehaviour::PR_kick_to_point(Vector pos, float fspeed) {
   if (v.mod() / (SP_kick_power_rate * kWellPlacedKickRate) <= SP_max_power) {
     // Put the ball where the kick can be made; the next decision chooses again.
     kick_for_velocity(to_feet_velocity(*this));
-    cmd |= ScanFieldNearBallWithNeck();
+    ScanFieldNearBallWithNeck();
     return;
   }
   PR_hard_kick(pos, kHardKickPositioning);
@@ -316,7 +316,7 @@ void MyBehaviour::PR_kick_to_point_in_steps(Vector pos, int steps) {
   const Vector v = (pos - BallAbsolutePosition()) / dec;
   if (v.mod() <= SP_ball_speed_max && velocity_change(*this, v).mod() <= SP_ball_accel_max) {
     kick_for_velocity(v);
-    cmd |= ScanFieldNearBallWithNeck();
+    ScanFieldNearBallWithNeck();
     return;
   }
   my_error("PR_kick_to_point_in_steps - can-t kick so hard");
@@ -359,7 +359,7 @@ int MyBehaviour::PR_pass_ball_to(int num) {
                             : (FormationPos(num, FormObrona) + FormationPos(num, FormAtak)) / 2;
     const Vector target = PR_select_point_to_pass(BallAbsolutePosition(), mate);
     PR_kick_to_point(target, kPassSpeed);
-    cmd |= ScanFieldWithNeckNearPos(target);
+    ScanFieldWithNeckNearPos(target);
   });
 }
 
@@ -403,7 +403,7 @@ void MyBehaviour::PR_dribble_to_point(Vector pos) {
   if (v.mod() <= SP_ball_speed_max && a.mod() <= SP_ball_accel_max &&
       a.mod() / BallKickRate() <= SP_max_power) {
     kick_for_velocity(v);
-    cmd |= ScanFieldWithNeckNearPos(pos);
+    ScanFieldWithNeckNearPos(pos);
     return;
   }
 
@@ -434,7 +434,7 @@ void MyBehaviour::PR_dribble_to_point(Vector pos) {
                 PR_NumTeamlessPlayersInNeckCone(way, kFreeConeWidth, depth) ==
             0) {
       PR_kick_to_point(end, kPassSpeed);
-      cmd |= ScanFieldWithNeckNearPos(end);
+      ScanFieldWithNeckNearPos(end);
       DRpos = pos;
       DRdashpower = power;
       DRprogres = next;
@@ -453,7 +453,7 @@ void MyBehaviour::PR_dribble_to_point(Vector pos) {
   PR_kick_to_point_in_steps(end + Polar2Vector(radius, heading + side), kShortDribbleCycles);
   DRpos = pos;
   DRdashpower = power;
-  cmd |= ScanFieldWithNeckNearPos(pos);
+  ScanFieldWithNeckNearPos(pos);
   DRprogres = next;
 }
 
@@ -473,5 +473,5 @@ void MyBehaviour::PR_continue_dribble() {
     return;
   }
   cmd |= step == kDribbleDash ? Do_Dash(DRdashpower) : Do_Turn(turn);
-  cmd |= ScanFieldWithNeckNearPos(DRpos);
+  ScanFieldWithNeckNearPos(DRpos);
 }

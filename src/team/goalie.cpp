@@ -102,7 +102,7 @@ bool dead_reckon(zawodnik &who, int now) {
 void pass_or_clear(MyBehaviour &me) {
   const Unum receiver = me.PR_select_teammate_to_pass();
   if (receiver != 0 && receiver != me.MyNumber()) {
-    me.cmd |= me.PR_pass_ball_to(receiver);
+    me.PR_pass_ball_to(receiver);
   } else {
     me.PR_shot(me.SelectBallDestinationUsingRMap(FALSE));
   }

@@ -124,7 +124,7 @@ void MyBehaviour::Behave_Own_Set_Piece() {
     const Unum taker = PR_closest_teammate_to_ball_base_on_formation();
     if (taker == 0) {
       possible_wait_play_on = TRUE;
-      cmd |= SearchBallWithNeckAndBody();
+      SearchBallWithNeckAndBody();
       return;
     }
     I_begin_the_game = Bool(taker == MyNumber());
@@ -132,7 +132,7 @@ void MyBehaviour::Behave_Own_Set_Piece() {
   ++count_wait_play_on;
 
   if (MyConf() == 0 || !BallPositionValid()) {
-    cmd |= ScanFieldWithBody();
+    ScanFieldWithBody();
     return;
   }
   if (!I_begin_the_game) {
@@ -141,7 +141,7 @@ void MyBehaviour::Behave_Own_Set_Piece() {
   }
   if (!BallKickable()) {
     PR_get_ball();
-    cmd |= ScanFieldNearBallWithNeck();  // keeps the ball in view on the way
+    ScanFieldNearBallWithNeck();  // keeps the ball in view on the way
     return;
   }
   if (count_wait_play_on >= kSetPieceKickDecision) {
@@ -149,10 +149,10 @@ void MyBehaviour::Behave_Own_Set_Piece() {
     return;
   }
   if (count_wait_play_on >= kSetPieceLookDecision) {
-    cmd |= ScanFieldNearBallWithNeck();
+    ScanFieldNearBallWithNeck();
     return;
   }
-  cmd |= ScanFieldWithBody();
+  ScanFieldWithBody();
 }
 
 // The pass, or the kick to where the formation puts a teammate, in one touch: the taker may
@@ -203,7 +203,7 @@ void MyBehaviour::Behave_Before_Kick_Off() {
   if (std::fabs(to_goal) > kFacingTolerance) {
     cmd |= Do_Turn(to_goal);
   } else {
-    cmd |= ScanFieldWithNeck();
+    ScanFieldWithNeck();
   }
 }
 
@@ -211,7 +211,7 @@ void MyBehaviour::Behave_Play_On() {
   if (MyConf() == 0) {
     HKprogres = 0;
     DRprogres = 0;
-    cmd |= ScanFieldWithNeck();
+    ScanFieldWithNeck();
     return;
   }
   if (HKprogres != 0) {
@@ -223,7 +223,7 @@ void MyBehaviour::Behave_Play_On() {
     if (cmd != CMD_none) return;
   }
   if (!BallPositionValid()) {
-    cmd |= SearchBallWithNeckAndBody();
+    SearchBallWithNeckAndBody();
     return;
   }
   const Unum me = MyNumber();
@@ -240,7 +240,7 @@ void MyBehaviour::Behave_Play_On() {
       may_play_ball && (PR_BallPossessor() == me || ClosestTeammateToBall(TRUE) == me);
   if (goes_first || (Presses_Second(ball) && may_play_ball)) {
     PR_get_ball();
-    cmd |= ScanFieldNearBallWithNeck();
+    ScanFieldNearBallWithNeck();
     return;
   }
 
@@ -278,7 +278,7 @@ void MyBehaviour::Play_Kickable_Ball(Vector ball) {
   } else {
     PR_dribble_to_point(free);
   }
-  cmd |= ScanFieldWithNeckNearPos(free);
+  ScanFieldWithNeckNearPos(free);
 }
 
 bool MyBehaviour::Presses_Second(Vector ball) const {
@@ -297,7 +297,7 @@ void MyBehaviour::Take_Formation_Place() {
     tolerance = kOffsideTolerance;
   }
   PR_go_to_point(target, tolerance, 100, TRUE, TRUE);
-  cmd |= ScanFieldNearBallWithNeck();
+  ScanFieldNearBallWithNeck();
 }
 
 bool MyBehaviour::Taker_Waits() {

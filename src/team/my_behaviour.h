@@ -11,8 +11,6 @@ extern int WW_GET_BALL_MAX_PREDICTED_CYCLES;  // the last cycle the search exami
 
 float MP_IloczynSkalarny(Vector a, Vector b);  // dot product
 
-// One player as the goalie remembers it: when it was last seen (cycle, 0 = never), how far
-// it stood from the goalie, and where it was going.
 // The hard kick's steps, run from the wind-up down to the full-power kick (HKprogres holds
 // the next one).
 constexpr int kHardKickWindUp = 4;
@@ -20,6 +18,8 @@ constexpr int kHardKickTurn = 3;
 constexpr int kHardKickPositioning = 2;
 constexpr int kHardKickFullPower = 1;
 
+// One player as the goalie remembers it: when it was last seen (cycle, 0 = never), how far
+// it stood from the goalie, and where it was going.
 struct zawodnik {
   int time = 0;
   float dist = 0;
@@ -33,12 +33,18 @@ struct zawodnik {
 //
 // The decision is spread over several sources by subject: the play-mode tree here
 // (my_behaviour.cpp), movement and scanning (movement_skills.cpp), the ball skills
-// (ball_skills.cpp), situation and pass selection (situation.cpp) and the goalie
-// (goalie.cpp).
+// (ball_skills.cpp), situation and pass selection (situation.cpp), the goalie
+// (goalie.cpp) and the drawings for the debugging viewer (my_behaviour_drawing.cpp).
 class MyBehaviour : public BaseBehaviour {
  public:
   TP_Queue *queue = nullptr;
-  int cmd = CMD_none;  // CMDType bits of the commands issued in the current decision
+  // The CMDType bits of the commands issued in the current decision; Behave clears it, and
+  // a step in progress (hard kick, dribble) that leaves it clear did nothing. A primitive
+  // command (Do_*) only returns its bit: its caller ORs it in. Every skill of this class
+  // ORs in the bits of the commands it issues itself; the scans, PR_pass_ball_to and
+  // PR_shot_drible_pass also return exactly those bits, for a caller that wants to know
+  // what they did, so ORing their result in again is never needed.
+  int cmd = CMD_none;
 
   // Goalie state and memory.
   Bool started = FALSE;
