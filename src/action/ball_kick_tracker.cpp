@@ -7,7 +7,7 @@
 #include "action/base_behaviour.h"
 #include "config/server_params.h"
 
-MP_SkanerPilki skaner[11];
+MP_SkanerPilki skaner[kTeamSize];
 
 namespace {
 

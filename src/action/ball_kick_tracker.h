@@ -64,4 +64,4 @@ class MP_SkanerPilki {
 };
 
 // One scanner per uniform number (index number - 1), for the whole process.
-extern MP_SkanerPilki skaner[11];
+extern MP_SkanerPilki skaner[kTeamSize];

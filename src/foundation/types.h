@@ -8,3 +8,4 @@ enum Bool { FALSE = 0, TRUE = 1 };
 using Unum = int;
 constexpr Unum kFirstUnum = 1;
 constexpr Unum kLastUnum = 11;
+constexpr int kTeamSize = kLastUnum;  // players a side

@@ -264,6 +264,44 @@ AngleDeg new_ball_side(AngleDeg wanted, AngleDeg old) {
   return side;
 }
 
+// Whether one kick gives the ball the velocity v.
+bool one_kick_gives(const MyBehaviour &me, Vector v) {
+  const Vector a = velocity_change(me, v);
+  return v.mod() <= SP_ball_speed_max && a.mod() <= SP_ball_accel_max &&
+         a.mod() / me.BallKickRate() <= SP_max_power;
+}
+
+// Where a dribbling player will be at the end of its run, the first cycle spent kicking,
+// and which way it will face there.
+struct DribbleRun {
+  Vector end;
+  AngleDeg heading;
+};
+
+// Whether the last sight shows the way to end free: in view, and no opponent nor player of
+// unknown team in the cone towards it.
+bool way_free(const MyBehaviour &me, Vector end) {
+  const AngleDeg way = me.AngleToFromNeck(end);
+  const float depth = kFreeConeDepth * me.DistanceTo(end);
+  return me.InViewAngle(way, kViewMargin) &&
+         me.PR_NumOpponentsInNeckCone(way, kFreeConeWidth, depth) +
+                 me.PR_NumTeamlessPlayersInNeckCone(way, kFreeConeWidth, depth) ==
+             0;
+}
+
+// Where the short dribble puts the ball: near the run's end, on the side away from the
+// nearest rival (ahead when there is none), kept out of the sector behind and swung round
+// from its present side by at most a quarter turn.
+Vector short_dribble_point(const MyBehaviour &me, DribbleRun run, Vector ball) {
+  const float radius = near_radius(me);
+  const std::optional<Vector> rival = rival_near(me, run.end);
+  const Vector wanted = rival ? run.end - (*rival - run.end).SetLength(radius)
+                              : run.end + Polar2Vector(radius, run.heading);
+  const AngleDeg side = new_ball_side(GetNormalizeAngleDeg((wanted - run.end).dir() - run.heading),
+                                      GetNormalizeAngleDeg((ball - run.end).dir() - run.heading));
+  return run.end + Polar2Vector(radius, run.heading + side);
+}
+
 }  // namespace
 
 void MyBehaviour::kick_for_velocity(Vector v) { cmd |= kick_giving(*this, v); }
@@ -399,9 +437,7 @@ void MyBehaviour::PR_dribble_to_point(Vector pos) {
 
   // Near enough to put the ball there in one kick.
   const Vector v = pos - ball;
-  const Vector a = velocity_change(*this, v);
-  if (v.mod() <= SP_ball_speed_max && a.mod() <= SP_ball_accel_max &&
-      a.mod() / BallKickRate() <= SP_max_power) {
+  if (one_kick_gives(*this, v)) {
     kick_for_velocity(v);
     ScanFieldWithNeckNearPos(pos);
     return;
@@ -411,28 +447,18 @@ void MyBehaviour::PR_dribble_to_point(Vector pos) {
   const AngleDeg turn = AngleToFromBody(pos);
   const bool turning = std::fabs(turn) > CP_max_go_to_point_angle_err;
   const int next = turning ? kDribbleTurn : kDribbleDash;
-  // Where the player will be cycles from now, the first spent kicking, and which way it
-  // will face there.
-  struct Run {
-    Vector end;
-    AngleDeg heading;
-  };
   const auto run = [&](int cycles) {
-    if (!turning) return Run{MyPredictedPosition(cycles, power, kDribbleKickCycles), MyBodyAng()};
+    if (!turning)
+      return DribbleRun{MyPredictedPosition(cycles, power, kDribbleKickCycles), MyBodyAng()};
     const Vector end = MyPredictedPositionWithTurn(turn, cycles, power, true, kDribbleKickCycles);
-    return Run{end, (pos - end).dir()};
+    return DribbleRun{end, (pos - end).dir()};
   };
 
   // Long dribble: the ball is sent ahead to where the run ends, only with a fresh sight
   // showing the way there free.
   if (FirstActionSinceLastSight()) {
     const Vector end = run(kLongDribbleCycles).end;
-    const AngleDeg way = AngleToFromNeck(end);
-    const float depth = kFreeConeDepth * DistanceTo(end);
-    if (InViewAngle(way, kViewMargin) &&
-        PR_NumOpponentsInNeckCone(way, kFreeConeWidth, depth) +
-                PR_NumTeamlessPlayersInNeckCone(way, kFreeConeWidth, depth) ==
-            0) {
+    if (way_free(*this, end)) {
       PR_kick_to_point(end, kPassSpeed);
       ScanFieldWithNeckNearPos(end);
       DRpos = pos;
@@ -443,14 +469,8 @@ void MyBehaviour::PR_dribble_to_point(Vector pos) {
   }
 
   // Short dribble: the ball stays at the feet, on the side away from the nearest rival.
-  const auto [end, heading] = run(kShortDribbleCycles);
-  const float radius = near_radius(*this);
-  const std::optional<Vector> rival = rival_near(*this, end);
-  const Vector wanted =
-      rival ? end - (*rival - end).SetLength(radius) : end + Polar2Vector(radius, heading);
-  const AngleDeg side = new_ball_side(GetNormalizeAngleDeg((wanted - end).dir() - heading),
-                                      GetNormalizeAngleDeg((ball - end).dir() - heading));
-  PR_kick_to_point_in_steps(end + Polar2Vector(radius, heading + side), kShortDribbleCycles);
+  PR_kick_to_point_in_steps(short_dribble_point(*this, run(kShortDribbleCycles), ball),
+                            kShortDribbleCycles);
   DRpos = pos;
   DRdashpower = power;
   ScanFieldWithNeckNearPos(pos);

@@ -10,9 +10,8 @@
 class BasePlayer;
 struct HetroPlayer;
 
-constexpr int kModelPlayers = 22;  // the players on the field, the agent included
+constexpr int kModelPlayers = 2 * kTeamSize;  // the players on the field, the agent included
 constexpr int kPlayerListSize = 25;
-constexpr int kTeamSize = 11;
 constexpr int kHeadSectors = 18;  // 20-degree sectors of directions
 
 // One world model of one player: the agent's own state, the ball and the other players.

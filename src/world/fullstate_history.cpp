@@ -10,7 +10,6 @@ MP_FullstateTimespace FULLSTATE;
 
 namespace {
 
-constexpr int kTeamSize = 11;
 constexpr int kMostPlayerGroups = 2 * kTeamSize;
 
 constexpr std::string_view kScoreHead = "(score";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/game_time.h"
+#include "foundation/types.h"
 #include "foundation/vector.h"
 
 // The server's complete world state, as it sends it to players when asked to (fullstate
@@ -29,8 +30,8 @@ class MP_FullstateWorld {
   int left_score = 0;
   int right_score = 0;
   fullstate_ball ball;
-  fullstate_player left_team[11];  // index = uniform number - 1
-  fullstate_player right_team[11];
+  fullstate_player left_team[kTeamSize];  // index = uniform number - 1
+  fullstate_player right_team[kTeamSize];
 
   // Decodes one fullstate message's text after its head, as a player of my_side receives
   // it; true when it could be read.
