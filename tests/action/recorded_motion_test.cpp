@@ -22,6 +22,7 @@
 #include "config/option.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
+#include "foundation/field_geometry.h"
 #include "support/exact_text.h"
 #include "support/game_log.h"
 #include "support/parameter_fixture.h"
@@ -39,8 +40,6 @@ constexpr float kPositionRounding = 3 * 0.00005f * 1.4143f;
 constexpr float kAngleRounding = 2 * 0.0005f;
 // Closer than this, another player or the ball may have touched the player.
 constexpr float kClearance = 2;
-constexpr float kFieldHalfLength = 52.5f;
-constexpr float kFieldHalfWidth = 34;
 
 bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
