@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
-# drives the replay page in a browser, fuzzes each way input reaches the player for a while,
-# then plays real matches on rcssserver whenever it can be had.
+# Installs what is missing, builds the normal and the sanitizer build, checks the formatting,
+# runs every test in both, drives the replay page in a browser, fuzzes each way input reaches
+# the player for a while, then plays real matches on rcssserver whenever it can be had.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,6 +18,8 @@ build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=OFF
 build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON
 
 status=0
+echo "== formatting"
+tools/check_format.sh || status=1
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

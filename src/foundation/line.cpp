@@ -17,7 +17,7 @@ void check_end_points(const Line &line, const Vector &end1, const Vector &end2) 
 }
 
 bool projection_in_between(const Line &line, const Vector &pt, const Vector &end1,
-                         const Vector &end2) {
+                           const Vector &end2) {
   const Vector proj = line.ProjectPoint(pt);
   const float span2 = end1.dist2(end2);
   return proj.dist2(end1) <= span2 && proj.dist2(end2) <= span2;
@@ -49,9 +49,7 @@ float Line::dist(const Vector &pt) const {
   return std::fabs(A * pt.x + B * pt.y + C) / std::sqrt(A * A + B * B);
 }
 
-float Line::dist2(const Vector &pt) const {
-  return Sqr(A * pt.x + B * pt.y + C) / (A * A + B * B);
-}
+float Line::dist2(const Vector &pt) const { return Sqr(A * pt.x + B * pt.y + C) / (A * A + B * B); }
 
 Bool Line::OnLine(const Vector &pt, float buffer) const {
   return dist2(pt) < Sqr(buffer) ? TRUE : FALSE;
@@ -68,8 +66,7 @@ Bool Line::InBetween(const Vector &pt, const Vector &end1, const Vector &end2) c
   return projection_in_between(*this, pt, end1, end2) ? TRUE : FALSE;
 }
 
-Vector Line::GetClosestPtInBetween(const Vector &pt, const Vector &end1,
-                                   const Vector &end2) const {
+Vector Line::GetClosestPtInBetween(const Vector &pt, const Vector &end1, const Vector &end2) const {
   // Checked once here: going through InBetween would report the same fault twice.
   check_end_points(*this, end1, end2);
   if (projection_in_between(*this, pt, end1, end2)) return ProjectPoint(pt);
@@ -112,8 +109,7 @@ Bool Line::RayIntersection(const Ray &r, Vector *pt) const {
   return r.InRightDir(*pt);
 }
 
-Bool Line::IsPtCloserToPtOnLine(const Vector &pt1, const Vector &pt2,
-                                const Vector &targ_pt) const {
+Bool Line::IsPtCloserToPtOnLine(const Vector &pt1, const Vector &pt2, const Vector &targ_pt) const {
   if (!OnLine(targ_pt, kEndPointBuffer)) my_error("IsPtCloserToPtOnLine: targ_pt not on line");
   return ProjectPoint(pt1).dist2(targ_pt) < ProjectPoint(pt2).dist2(targ_pt) ? TRUE : FALSE;
 }

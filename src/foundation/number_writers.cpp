@@ -5,7 +5,9 @@
 namespace {
 
 // Magnitude as unsigned, so that INT_MIN has one too.
-unsigned magnitude(int num) { return num < 0 ? 0u - static_cast<unsigned>(num) : static_cast<unsigned>(num); }
+unsigned magnitude(int num) {
+  return num < 0 ? 0u - static_cast<unsigned>(num) : static_cast<unsigned>(num);
+}
 
 }  // namespace
 

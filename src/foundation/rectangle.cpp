@@ -17,8 +17,7 @@ Rectangle::Rectangle(const Vector &center, const Vector &size)
       bottom_y(center.y + size.y / 2) {}
 
 Bool Rectangle::IsWithin(const Vector &pt) const {
-  const bool inside =
-      left_x <= pt.x && pt.x <= right_x && top_y <= pt.y && pt.y <= bottom_y;
+  const bool inside = left_x <= pt.x && pt.x <= right_x && top_y <= pt.y && pt.y <= bottom_y;
   return inside ? TRUE : FALSE;
 }
 

@@ -11,7 +11,8 @@ class BaseModel;
 // agent's own frame (own goal at negative x).
 //
 //   # quorvex beliefs: team NAME side l unum 3
-//   # cycle substep x y pos_conf body body_conf neck neck_conf ball_x ball_y ball_conf ball_seen heard
+//   # cycle substep x y pos_conf body body_conf neck neck_conf ball_x ball_y ball_conf ball_seen
+//   heard
 //
 // body and neck are global directions; both share the position's confidence, since the
 // neck is only known through the body. ball_seen is the cycle the ball was last seen;

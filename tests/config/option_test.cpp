@@ -183,17 +183,17 @@ class ConfigFile : public ParameterTest {
 
 TEST_F(ConfigFile, ReadsKeysWithBlankOrColon) {
   const std::string path = WriteFile("keys.conf",
-                                      "# a comment\n"
-                                      "\n"
-                                      "host: 10.0.0.1\n"
-                                      "port:6001\n"
-                                      "ball_decay 0.5 trailing words\n"
-                                      "team_name Rival extra\n"
-                                      "goalie\n"
-                                      "use_new_position_based_vel 0\n"
-                                      "synch_mode\n"
-                                      "player_decay_delta_max 0.123456789\n"
-                                      "use_offside off");  // no newline at the end
+                                     "# a comment\n"
+                                     "\n"
+                                     "host: 10.0.0.1\n"
+                                     "port:6001\n"
+                                     "ball_decay 0.5 trailing words\n"
+                                     "team_name Rival extra\n"
+                                     "goalie\n"
+                                     "use_new_position_based_vel 0\n"
+                                     "synch_mode\n"
+                                     "player_decay_delta_max 0.123456789\n"
+                                     "use_offside off");  // no newline at the end
   get_options({"-file", path});
   EXPECT_STREQ(CP_host, "10.0.0.1");
   EXPECT_EQ(SP_port, 6001);

@@ -35,7 +35,12 @@ TEST(Line, FromTwoPointsIsNormalised) {
       {"horizontal", Vector(-3, 4), Vector(5, 4), 0, 1, -4, {}},
       // x differs by less than the tolerance: the line is x = pt2.x, and that is no fault.
       {"vertical", Vector(3, 0), Vector(3.0005f, 7), 1, 0, -3.0005f, {}},
-      {"same point", Vector(2, 2), Vector(2.0002f, 1.9995f), 1, 0, -2.0002f,
+      {"same point",
+       Vector(2, 2),
+       Vector(2.0002f, 1.9995f),
+       1,
+       0,
+       -2.0002f,
        {"LineFromTwoPoints: points can not be the same!"}},
   };
   for (const Case &c : cases) {
@@ -83,7 +88,7 @@ TEST(Line, MeasuresDistanceToPoints) {
   // Not normalised lines measure the same.
   EXPECT_FLOAT_EQ(Line(0, 2, -8).dist(Vector(5, 1)), 3);
 
-  EXPECT_EQ(kDiagonal.OnLine(Vector(2, 0), 1.5f), TRUE);  // 2 < 2.25
+  EXPECT_EQ(kDiagonal.OnLine(Vector(2, 0), 1.5f), TRUE);   // 2 < 2.25
   EXPECT_EQ(kDiagonal.OnLine(Vector(2, 0), 1.4f), FALSE);  // 2 >= 1.96
   EXPECT_EQ(kDiagonal.OnLine(Vector(2, 2), 0.01f), TRUE);
 }
@@ -102,11 +107,8 @@ TEST(Line, InBetweenComparesTheProjectionWithTheEnds) {
     Bool between;
   };
   const Case cases[] = {
-      {Vector(5, 3), TRUE},
-      {Vector(10, -4), TRUE},  // the ends belong to the segment
-      {Vector(0, 0), TRUE},
-      {Vector(-1, 2), FALSE},
-      {Vector(10.01f, 0), FALSE},
+      {Vector(5, 3), TRUE}, {Vector(10, -4), TRUE},  // the ends belong to the segment
+      {Vector(0, 0), TRUE}, {Vector(-1, 2), FALSE}, {Vector(10.01f, 0), FALSE},
   };
   ErrorCapture capture;
   for (const Case &c : cases) {

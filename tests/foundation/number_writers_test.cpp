@@ -26,8 +26,14 @@ TEST(PutInt, WritesBackwardsEndingAtStr) {
   const struct {
     int num;
     const char *text;
-  } cases[] = {{0, "0"}, {-45, "-45"}, {7, "7"}, {1000, "1000"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
-  for (const auto &c : cases) EXPECT_EQ(written([&](char *str) { return put_int(str, c.num); }), c.text);
+  } cases[] = {{0, "0"},
+               {-45, "-45"},
+               {7, "7"},
+               {1000, "1000"},
+               {INT_MAX, "2147483647"},
+               {INT_MIN, "-2147483648"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(written([&](char *str) { return put_int(str, c.num); }), c.text);
 }
 
 TEST(PutFloat, RoundsToPrecisionWithLeadingZero) {
@@ -36,9 +42,9 @@ TEST(PutFloat, RoundsToPrecisionWithLeadingZero) {
     int precision;
     const char *text;
   } cases[] = {
-      {1.5f, 1, "1.5"},     {0.05f, 1, "0.1"},   {-0.3f, 1, "-0.3"},    {0.04f, 2, "0.04"},
-      {7.0f, 0, "7"},       {-52.49f, 1, "-52.5"}, {0.0f, 1, "0.0"},    {12.345f, 2, "12.35"},
-      {-0.004f, 2, "0.00"}, {34.0f, 2, "34.00"}, {2.6f, 0, "3"},       {-2.5f, 0, "-3"},
+      {1.5f, 1, "1.5"},     {0.05f, 1, "0.1"},     {-0.3f, 1, "-0.3"}, {0.04f, 2, "0.04"},
+      {7.0f, 0, "7"},       {-52.49f, 1, "-52.5"}, {0.0f, 1, "0.0"},   {12.345f, 2, "12.35"},
+      {-0.004f, 2, "0.00"}, {34.0f, 2, "34.00"},   {2.6f, 0, "3"},     {-2.5f, 0, "-3"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(written([&](char *str) { return put_float(str, c.num, c.precision); }), c.text)

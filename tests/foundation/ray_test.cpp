@@ -41,11 +41,9 @@ TEST(Ray, OnRayAcceptsPointsNearTheSupportingLine) {
     Bool on;
   };
   const Case cases[] = {
-      {Vector(3, 3), TRUE},
-      {Vector(-4, -4), TRUE},  // behind the origin still counts
-      {Vector(1, 1), TRUE},
-      {Vector(3.0005f, 3), TRUE},  // 0.00035 off the line
-      {Vector(3.002f, 3), FALSE},  // 0.0014 off
+      {Vector(3, 3), TRUE},       {Vector(-4, -4), TRUE},      // behind the origin still counts
+      {Vector(1, 1), TRUE},       {Vector(3.0005f, 3), TRUE},  // 0.00035 off the line
+      {Vector(3.002f, 3), FALSE},                              // 0.0014 off
       {Vector(3, 3.1f), FALSE},
   };
   for (const Case &c : cases) {
@@ -61,8 +59,8 @@ TEST(Ray, InRightDirAcceptsPointsWithinTenDegreesAhead) {
   };
   const Case cases[] = {
       {Ray(Vector(1, 0), Vector(1, 0)), Vector(5, 0), TRUE},
-      {Ray(Vector(1, 0), Vector(1, 0)), Vector(5, 0.6f), TRUE},   // 8.5 degrees
-      {Ray(Vector(1, 0), Vector(1, 0)), Vector(5, -0.8f), FALSE}, // 11.3 degrees
+      {Ray(Vector(1, 0), Vector(1, 0)), Vector(5, 0.6f), TRUE},    // 8.5 degrees
+      {Ray(Vector(1, 0), Vector(1, 0)), Vector(5, -0.8f), FALSE},  // 11.3 degrees
       {Ray(Vector(1, 0), Vector(1, 0)), Vector(-5, 0), FALSE},
       // Directions on either side of 180 are close, not 358 degrees apart.
       {Ray(Vector(), Vector(-1, 0.05f)), Vector(-5, -0.2f), TRUE},

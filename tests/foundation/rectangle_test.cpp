@@ -59,10 +59,10 @@ TEST(Rectangle, IsWithinIncludesTheBorder) {
     Bool within;
   };
   const Case cases[] = {
-      {Vector(0, 0), TRUE},          {Vector(52.5f, 0), TRUE},      {Vector(-52.5f, 10), TRUE},
-      {Vector(10, -34), TRUE},       {Vector(10, 34), TRUE},        {Vector(52.5f, 34), TRUE},
-      {Vector(52.6f, 0), FALSE},     {Vector(-52.6f, 0), FALSE},    {Vector(0, 34.1f), FALSE},
-      {Vector(0, -34.1f), FALSE},    {Vector(60, 40), FALSE},
+      {Vector(0, 0), TRUE},       {Vector(52.5f, 0), TRUE},   {Vector(-52.5f, 10), TRUE},
+      {Vector(10, -34), TRUE},    {Vector(10, 34), TRUE},     {Vector(52.5f, 34), TRUE},
+      {Vector(52.6f, 0), FALSE},  {Vector(-52.6f, 0), FALSE}, {Vector(0, 34.1f), FALSE},
+      {Vector(0, -34.1f), FALSE}, {Vector(60, 40), FALSE},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(kField.IsWithin(c.pt), c.within) << c.pt.x << "," << c.pt.y;
@@ -74,7 +74,7 @@ TEST(Rectangle, AdjustToWithinClampsOntoTheNearestBorder) {
     Vector pt, expected;
   };
   const Case cases[] = {
-      {Vector(10, -5), Vector(10, -5)},       {Vector(60, 40), Vector(52.5f, 34)},
+      {Vector(10, -5), Vector(10, -5)},        {Vector(60, 40), Vector(52.5f, 34)},
       {Vector(-60, -40), Vector(-52.5f, -34)}, {Vector(-60, 40), Vector(-52.5f, 34)},
       {Vector(60, -40), Vector(52.5f, -34)},   {Vector(0, 50), Vector(0, 34)},
       {Vector(0, -50), Vector(0, -34)},        {Vector(70, 3), Vector(52.5f, 3)},

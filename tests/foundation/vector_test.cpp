@@ -72,9 +72,9 @@ TEST(Vector, DirectionIsTheAngleFromPlusX) {
     AngleDeg dir;
   };
   const Case cases[] = {
-      {Vector(1, 0), 0},     {Vector(0, 2), 90},    {Vector(-3, 0), 180}, {Vector(0, -1), -90},
-      {Vector(-1, 1), 135},  {Vector(1, -1), -45},  {Vector(), 0},
-      {-Vector(1, 0), 180},  // negative zero y
+      {Vector(1, 0), 0},    {Vector(0, 2), 90},   {Vector(-3, 0), 180},
+      {Vector(0, -1), -90}, {Vector(-1, 1), 135}, {Vector(1, -1), -45},
+      {Vector(), 0},        {-Vector(1, 0), 180},  // negative zero y
   };
   for (const Case &c : cases) {
     EXPECT_FLOAT_EQ(c.v.dir(), c.dir) << c.v.x << "," << c.v.y;

@@ -1,11 +1,12 @@
 // The belief log: its header, one exact line per decision, and a file it cannot write.
+#include "runtime/belief_log.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "runtime/belief_log.h"
 #include "support/temp_dir.h"
 #include "support/test_player.h"
 #include "world/base_model.h"

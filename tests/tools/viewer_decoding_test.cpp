@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/message_type.h"
 #include "tools/viewer_payloads.h"
+#include "viewer/message_type.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -1,7 +1,5 @@
 // The pictures: field coordinates to pixels, the objects and drawings of a frame, and
 // what a player's screen holds from frame to frame.
-#include "viewer/frame_svg.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include "support/svg_reader.h"
 #include "support/temp_dir.h"
 #include "tools/viewer_payloads.h"
+#include "viewer/frame_svg.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -1,6 +1,4 @@
 // The log: one block per frame, written when the player's next snapshot completes it.
-#include "viewer/frame_text.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "tools/viewer_payloads.h"
+#include "viewer/frame_text.h"
 #include "viewer/viewer.h"
 
 namespace {
