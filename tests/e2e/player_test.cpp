@@ -41,6 +41,14 @@ using ::testing::IsEmpty;
 
 const std::string kProbe = std::string(QUORVEX_BIN_DIR) + "/quorvex_probe_player";
 
+using Clock = std::chrono::steady_clock;
+
+// Seconds since start. With start taken just before a scripted server's Start(), where the
+// server's own clock starts, a span from one of its records to now is never too short.
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // Composed body senses for the given cycles, one per step.
 void AddSteps(Scenario &scenario, const std::vector<int> &cycles) {
   for (const int cycle : cycles) scenario.steps.push_back(Step{cycle, {}, {}, true});
@@ -122,18 +130,20 @@ TEST(PlayerRun, TakesAboutTwentyCyclesOfSilenceToEnd) {
   Scenario scenario = RecordedStart();
   AddSteps(scenario, Cycles(1, 3));
   ScriptedServer server(scenario);
+  const Clock::time_point started = Clock::now();
   ASSERT_TRUE(server.Start());
   ChildProcess player;
   ASSERT_TRUE(player.Start(kPlayer, Args(server), kFormationDir));
-  ASSERT_TRUE(server.WaitFor([&](const auto &) { return server.finished(); }, kRunTimeout));
-  const auto start = std::chrono::steady_clock::now();
   const auto status = player.Wait(kRunTimeout);
-  const double silent =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double ended = seconds_since(started);
   EXPECT_EQ(status, 0);
-  // 20 x 10 ticks of 10 ms, give or take the machine's load.
+  ASSERT_TRUE(server.finished());
+  // From the last datagram, when the server recorded sending it.
+  const double silent = ended - server.sent().back().at;
+  // 20 x 10 ticks of 10 ms: a loaded machine delivers them late, never early. Late ticks
+  // and a sanitizer build's slower exit may stretch the 2 s, but not to 2.5 times that.
   EXPECT_GT(silent, 1.8);
-  EXPECT_LT(silent, 4.0);
+  EXPECT_LT(silent, 5.0);
 }
 
 struct FatalCase {
@@ -189,13 +199,18 @@ TEST(PlayerHandshake, NoReplyEndsThePlayerAfterAboutFiveSeconds) {
   Scenario silent;
   silent.reply = Scenario::Reply::None;
   ScriptedServer server(silent);
+  const Clock::time_point started = Clock::now();
   ASSERT_TRUE(server.Start());
   ChildProcess player;
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(player.Start(kPlayer, Args(server), kFormationDir));
   EXPECT_EQ(player.Wait(kRunTimeout), 1);
-  const double waited =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double ended = seconds_since(started);
+  // From its init, when the server recorded it: the player's start-up, slow on a loaded
+  // machine, is not part of the wait.
+  const std::vector<Received> received = server.received();
+  ASSERT_FALSE(received.empty());
+  const double waited = ended - received.front().at;
+  // 100 pauses of 50 ms, each of which a loaded machine can only lengthen.
   EXPECT_GT(waited, 4.5);
   EXPECT_LT(waited, 10.0);
   EXPECT_EQ(player.Stderr(),

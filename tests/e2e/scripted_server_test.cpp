@@ -41,6 +41,9 @@ using test_server::Step;
 
 constexpr double kPatience = 3.0;  // seconds to wait for something that must come
 constexpr double kQuiet = 0.3;     // seconds of silence taken as "nothing more comes"
+// The server sends on a schedule of absolute times, never early; a loaded machine may wake
+// its thread late, by far less than this many seconds.
+constexpr double kLateness = 0.2;
 
 std::string log_path(const std::string &name) {
   return std::string(QUORVEX_TEST_DATA) + "/rcssserver-19/tour/" + name + ".log";
@@ -234,17 +237,22 @@ TEST_F(ScriptedServerTest, BodySensesComeEveryStepWithTheCountsAndViewOfTheComma
   last.turn_necks = last.change_views = 2;
   EXPECT_EQ(senses[3].text, SenseBody(4, "low", "wide", last));  // the quality stays when not given
 
-  const double step_s = scenario.step_ms / 1000.0;
-  EXPECT_GT(senses[0].at - reply_.at, 0.5 * step_s);
   for (std::size_t i = 1; i < senses.size(); ++i) {
     EXPECT_TRUE(senses[i].nul_terminated);
     EXPECT_EQ(senses[i].from_port, reply_.from_port);
-    const double spacing = senses[i].at - senses[i - 1].at;
-    EXPECT_GT(spacing, 0.5 * step_s) << i;
-    EXPECT_LT(spacing, 1.5 * step_s) << i;
   }
   EXPECT_TRUE(client_.ReceiveUntilQuiet(kQuiet).empty());
   EXPECT_TRUE(server_->finished());
+
+  // When the server sent them, by its record: step k's sense k steps after the reply.
+  const double step_s = scenario.step_ms / 1000.0;
+  const std::vector<Sent> sent = server_->sent();
+  ASSERT_EQ(sent.size(), 5u);
+  for (std::size_t k = 1; k < sent.size(); ++k) {
+    const double due = static_cast<double>(k) * step_s;
+    EXPECT_GE(sent[k].at - sent[0].at, due) << k;
+    EXPECT_LT(sent[k].at - sent[0].at, due + kLateness) << k;
+  }
 }
 
 TEST_F(ScriptedServerTest, ExtrasFollowTheirStepsSenseAndForeignOnesComeFromAThirdPort) {
@@ -268,16 +276,21 @@ TEST_F(ScriptedServerTest, ExtrasFollowTheirStepsSenseAndForeignOnesComeFromAThi
   EXPECT_NE(foreign_port, server_->port());
   for (const std::size_t i : {0, 1, 3, 4}) EXPECT_EQ(datagrams[i].from_port, player_port) << i;
 
-  // The step without a body sense still keeps its place in the schedule.
-  const double step_s = scenario.step_ms / 1000.0;
-  EXPECT_GT(datagrams[3].at - datagrams[0].at, 0.5 * step_s);
-  EXPECT_LT(datagrams[3].at - datagrams[0].at, 1.5 * step_s);
-  EXPECT_GT(datagrams[4].at - datagrams[0].at, 1.5 * step_s);
-
+  const std::vector<Sent> sent = server_->sent();
   std::vector<Port> ports;
-  for (const Sent &sent : server_->sent()) ports.push_back(sent.port);
+  for (const Sent &s : sent) ports.push_back(s.port);
   EXPECT_EQ(ports, (std::vector<Port>{Port::Player, Port::Player, Port::Player, Port::Foreign,
                                       Port::Player, Port::Player}));
+
+  // The step without a body sense still keeps its place in the schedule, by the server's
+  // record: its hear goes out two steps and 5 ms after the reply, the third step's sense
+  // three steps after it.
+  ASSERT_EQ(sent.size(), 6u);
+  const double step_s = scenario.step_ms / 1000.0;
+  const double hear = sent[4].at - sent[0].at;
+  EXPECT_GE(hear, 2 * step_s + 0.005);
+  EXPECT_LT(hear, 2 * step_s + 0.005 + kLateness);
+  EXPECT_GE(sent[5].at - sent[0].at, 3 * step_s);
 }
 
 TEST_F(ScriptedServerTest, RecordsWhatItReceivesWithTheNulAndThePortReached) {

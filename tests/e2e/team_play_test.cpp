@@ -46,8 +46,10 @@ constexpr const char *kTeam = "Quorvex";
 // decision on the third tick (20 to 30 ms after the body sense).
 constexpr int kHearDelayMs = 2;
 constexpr int kSightDelayMs = 5;
-// Time for the last step's decision to reach the server before the player is stopped.
-constexpr double kLastDecisionGrace = 0.2;
+// Time for the last step's decision to reach the server before the player is stopped: 30 ms
+// on an idle machine, much longer on a loaded one. The player sends nothing more until it
+// ends itself, 20 silent cycles later, so a long grace adds nothing that could be misread.
+constexpr double kLastDecisionGrace = 1.0;
 
 // The own localisation and the ball carry the sight's quantisation, about a degree.
 constexpr float kTurnTolerance = 3;
