@@ -123,6 +123,8 @@ Bool BasePlayer::ReadInitReply(const char *reply) {
   } else {
     return FALSE;
   }
+  // A damaged reply must not make the player someone no server names.
+  if ((side != 'l' && side != 'r') || number < 1 || number > kLastUnum) return FALSE;
   MySide = side;
   MyNumber = number;
   TheirSide = MySide == 'l' ? 'r' : 'l';

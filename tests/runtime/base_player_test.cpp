@@ -46,6 +46,11 @@ TEST_F(PlayerTest, ReadsTheServersReply) {
       {"(error no_more_team_or_player_or_goalie)", 0, false},
       {"(init l)", 0, false},
       {"(reconnect)", 3, false},
+      {"(init-90 (stamina 7985.05 0.893541 1))", 0, false},
+      {"(init x 3 play_on)", 0, false},
+      {"(init l 0 play_on)", 0, false},
+      {"(init r 12 play_on)", 0, false},
+      {"(reconnect - play_on)", 3, false},
   };
   for (const ReplyCase &c : cases) {
     SCOPED_TRACE(c.reply);
