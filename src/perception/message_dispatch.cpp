@@ -176,46 +176,49 @@ void BasePlayer::Parse(char *msg) {
   }
 
   switch (kind) {
-    case See_Msg:
-      // A sight belongs to the step of the last body sense; one per step is enough.
-      if (!LastActionOpTime || CurrentTime == LastSightTime) return;
-      ClearSeenInfo();
-      Parse_Sight(CurrentTime, rest);
-      LastSightInterval = CurrentTime - LastSightTime;
-      LastSightTime = CurrentTime;
-      NewSight = TRUE;
-      std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_see(); });
-      break;
+    case See_Msg: Take_Sight(rest); break;
     case Hear_Msg:
       if (!LastActionOpTime) return;
       Parse_Sound(CurrentTime, msg + (rest - msg));
       LastSoundTime = CurrentTime;
       break;
-    case Sense_Msg: {
-      SensedInfo info;
-      const SenseReading reading = read_sense(rest, info);
-      // Damage is dropped before it moves the clock: the state stays as it was.
-      if (reading == SenseReading::kDamaged) {
-        my_error("A body sense of cycle %d with a field that is no finite number: dropped", cycle);
-        return;
-      }
-      if (!PlausibleCycle(cycle)) return;
-      update_time(cycle);
-      CatchUpWithRunningClock();
-      if (reading == SenseReading::kWhole) {
-        info.time = CurrentTime;
-        Apply_Sense(info);
-      } else {
-        my_error("Syntax error while sense message parsing");
-      }
-      LastSenseTime = CurrentTime;
-      std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_sense(); });
-      NewAction = FALSE;
-      break;
-    }
+    case Sense_Msg: Take_Body_Sense(cycle, rest); break;
     case Score_Msg: Parse_Score(CurrentTime, rest); break;
     case Fullstate_Msg: Parse_Fullstate(CurrentTime, rest); break;
   }
+}
+
+void BasePlayer::Take_Sight(const char *rest) {
+  // A sight belongs to the step of the last body sense; one per step is enough.
+  if (!LastActionOpTime || CurrentTime == LastSightTime) return;
+  ClearSeenInfo();
+  Parse_Sight(CurrentTime, rest);
+  LastSightInterval = CurrentTime - LastSightTime;
+  LastSightTime = CurrentTime;
+  NewSight = TRUE;
+  std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_see(); });
+}
+
+void BasePlayer::Take_Body_Sense(int cycle, const char *rest) {
+  SensedInfo info;
+  const SenseReading reading = read_sense(rest, info);
+  // Damage is dropped before it moves the clock: the state stays as it was.
+  if (reading == SenseReading::kDamaged) {
+    my_error("A body sense of cycle %d with a field that is no finite number: dropped", cycle);
+    return;
+  }
+  if (!PlausibleCycle(cycle)) return;
+  update_time(cycle);
+  CatchUpWithRunningClock();
+  if (reading == SenseReading::kWhole) {
+    info.time = CurrentTime;
+    Apply_Sense(info);
+  } else {
+    my_error("Syntax error while sense message parsing");
+  }
+  LastSenseTime = CurrentTime;
+  std::for_each(ModelPtr, ModelPtr + NoModels, [](BaseModel *m) { m->update_after_sense(); });
+  NewAction = FALSE;
 }
 
 void BasePlayer::Apply_Sense(const SensedInfo &info) {

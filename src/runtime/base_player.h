@@ -29,8 +29,8 @@ constexpr int kMaxSeenMarkers = 100;
 //                                    and sending their commands, PlayerTypeId, IsGoalie
 //   runtime/base_player_sensing.cpp  the clock, the play mode, the view, the body sensor's
 //                                    history (update_time, SetMySensedInfo, GetMySensed*)
-//   perception/message_dispatch.cpp  Parse, Apply_Sense and the parsers of hear, score,
-//                                    fullstate, type changes, trainer and coaches
+//   perception/message_dispatch.cpp  Parse, Take_*, Apply_Sense and the parsers of hear,
+//                                    score, fullstate, type changes, trainer and coaches
 //   perception/referee_calls.cpp     Parse_Referee_Sound
 //   perception/player_sound.cpp      Parse_Player_Sound*
 //   perception/visual_parser.cpp     Parse_Sight*
@@ -151,6 +151,10 @@ class BasePlayer : public BaseClient {
   void Parse(char *msg);
   // What a body sense that was read whole tells: the view mode, the body and the counts.
   void Apply_Sense(const SensedInfo &info);
+  // A sight and a body sense as Parse hands them on, with what each moves in the clock
+  // and the models.
+  void Take_Sight(const char *rest);
+  void Take_Body_Sense(int cycle, const char *rest);
   void Parse_Sound(Time time, char *rest);
   void Parse_Score(Time time, const char *rest);
   void Parse_Sight(Time time, const char *rest);

@@ -18,6 +18,9 @@ int FirstTime[kLastUnum] = {};
 constexpr int kSetPieceKickDecision = 20;
 constexpr int kSetPieceLookDecision = 17;
 
+// Positioning runs at this power whatever the server's maximum, with the stamina care.
+constexpr float kPositioningDashPower = 100;
+
 constexpr float kPressureDistance = 3;
 constexpr float kShootingRange = 30;
 constexpr float kTalkRange = 20;
@@ -136,7 +139,7 @@ void MyBehaviour::Behave_Own_Set_Piece() {
     return;
   }
   if (!I_begin_the_game) {
-    PR_go_to_point(PR_FindFormationPosition(), 1.0f, 100, TRUE, TRUE);
+    PR_go_to_point(PR_FindFormationPosition(), 1.0f, kPositioningDashPower, TRUE, TRUE);
     return;
   }
   if (!BallKickable()) {
@@ -296,7 +299,7 @@ void MyBehaviour::Take_Formation_Place() {
     target.x = std::min(target.x, line);
     tolerance = kOffsideTolerance;
   }
-  PR_go_to_point(target, tolerance, 100, TRUE, TRUE);
+  PR_go_to_point(target, tolerance, kPositioningDashPower, TRUE, TRUE);
   ScanFieldNearBallWithNeck();
 }
 

@@ -4,22 +4,14 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "foundation/field_geometry.h"
+
 namespace viewer {
 
 namespace {
 
-// The field's measures mirror src/foundation/field_geometry.h: the viewer does not link the
-// agent. The goal is drawn at the server's default goal_width.
-constexpr double kHalfLength = 52.5;
-constexpr double kHalfWidth = 34;
-constexpr double kCentreCircleRadius = 9.15;
-constexpr double kPenaltyAreaLength = 16.5;
-constexpr double kPenaltyAreaHalfWidth = 20.16;
-constexpr double kGoalAreaLength = 5.5;
-constexpr double kGoalAreaHalfWidth = 9.16;
+// The goal is drawn at the server's default goal_width.
 constexpr double kGoalHalfWidth = 7.01;
-constexpr double kGoalDepth = 2;
-constexpr double kPenaltySpotDistance = 11;
 constexpr double kSpotRadius = 0.3;
 
 constexpr double kPlayerRadius = 1;
@@ -42,8 +34,8 @@ std::string number(double value) {
   return text;
 }
 
-double width_px() { return (2 * (kHalfLength + kSvgMarginMetres)) * kSvgPixelsPerMetre; }
-double height_px() { return (2 * (kHalfWidth + kSvgMarginMetres)) * kSvgPixelsPerMetre; }
+double width_px() { return (2 * (kFieldHalfLength + kSvgMarginMetres)) * kSvgPixelsPerMetre; }
+double height_px() { return (2 * (kFieldHalfWidth + kSvgMarginMetres)) * kSvgPixelsPerMetre; }
 
 bool finite(std::initializer_list<float> values) {
   for (const float value : values)
@@ -78,14 +70,14 @@ std::string rectangle(double left, double top, double right, double bottom) {
 
 std::string field() {
   std::string svg = "<g class=\"field\" stroke=\"white\" stroke-width=\"1.5\" fill=\"none\">\n";
-  svg += rectangle(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth);
-  svg += line("halfway", 0, -kHalfWidth, 0, kHalfWidth, "");
+  svg += rectangle(-kFieldHalfLength, -kFieldHalfWidth, kFieldHalfLength, kFieldHalfWidth);
+  svg += line("halfway", 0, -kFieldHalfWidth, 0, kFieldHalfWidth, "");
   svg += ellipse("centre-circle", 0, 0, kCentreCircleRadius, kCentreCircleRadius, "");
   for (const double end : {-1.0, 1.0}) {
-    const double goal_line = end * kHalfLength;
-    svg += rectangle(goal_line, -kPenaltyAreaHalfWidth, goal_line - end * kPenaltyAreaLength,
+    const double goal_line = end * kFieldHalfLength;
+    svg += rectangle(goal_line, -kPenaltyAreaHalfWidth, goal_line - end * kPenaltyAreaDepth,
                      kPenaltyAreaHalfWidth);
-    svg += rectangle(goal_line, -kGoalAreaHalfWidth, goal_line - end * kGoalAreaLength,
+    svg += rectangle(goal_line, -kGoalAreaHalfWidth, goal_line - end * kGoalAreaDepth,
                      kGoalAreaHalfWidth);
     svg += rectangle(goal_line, -kGoalHalfWidth, goal_line + end * kGoalDepth, kGoalHalfWidth);
     svg += ellipse("spot", goal_line - end * kPenaltySpotDistance, 0, kSpotRadius, kSpotRadius,
@@ -164,8 +156,8 @@ std::string title(const Frame &frame) {
 }  // namespace
 
 SvgPoint FieldToSvg(double x, double y) {
-  return {(x + kHalfLength + kSvgMarginMetres) * kSvgPixelsPerMetre,
-          (y + kHalfWidth + kSvgMarginMetres) * kSvgPixelsPerMetre};
+  return {(x + kFieldHalfLength + kSvgMarginMetres) * kSvgPixelsPerMetre,
+          (y + kFieldHalfWidth + kSvgMarginMetres) * kSvgPixelsPerMetre};
 }
 
 const char *PaletteColour(int index) {
