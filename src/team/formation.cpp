@@ -107,6 +107,7 @@ bool usable_places(const PlayerForm &form, unsigned no_x, unsigned no_y) {
   return true;
 }
 
+// A player without a place waits in a row beyond the touch line, 5 m from the next.
 Vector parking_place(int p) { return Vector(5.0f * p - 40, -37); }
 
 Vector mirrored(const Vector &v) { return Vector(v.x, -v.y); }

@@ -182,6 +182,7 @@ void MyBehaviour::Take_Set_Piece() {
 void MyBehaviour::Behave_Before_Kick_Off() {
   HKprogres = 0;
   const Unum number = MyNumber();
+  // The external timer's debugging hook: after SIGUSR2, player 2 stops the clock here.
   if (number == 2) BREAKPOINT();
   int *const moves = first_time_slot(number);
   if (!moves) return;
