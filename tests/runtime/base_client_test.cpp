@@ -111,12 +111,12 @@ TEST_F(ClientTest, DropsDatagramsFromAnyOtherPortOnceTheServerSpoke) {
   ErrorCapture errors;
   stranger.SendTo(init->from_port, "(sense_body 500)");
   client_.HeardServer = false;
-  usleep(20000);
+  ASSERT_TRUE(WaitUntilReadable(client_.Sock.socketfd));
   ASSERT_EQ(client_.ReceiveSocketMessage(), 0);
   EXPECT_FALSE(client_.HeardServer) << "a stranger is no sign of the server";
   stranger.SendTo(init->from_port, "(sense_body 500)");
   per_player_.SendTo(init->from_port, "(sense_body 7)");
-  usleep(20000);
+  ASSERT_TRUE(WaitUntilReadable(client_.Sock.socketfd));
   ASSERT_EQ(client_.ReceiveSocketMessage(), 1);
   EXPECT_STREQ(client_.Recvbuf, "(sense_body 7)");
   EXPECT_TRUE(client_.HeardServer);
@@ -151,7 +151,7 @@ TEST_F(ClientTest, NothingWaitingAndEmptyDatagrams) {
   const auto init = well_known_.Receive(1.0);
   ASSERT_TRUE(init);
   per_player_.SendTo(init->from_port, "", false);
-  usleep(20000);
+  ASSERT_TRUE(WaitUntilReadable(client_.Sock.socketfd));
   EXPECT_EQ(client_.ReceiveSocketMessage(), 0);
   EXPECT_THAT(errors.reports(), ElementsAre("Received null message"));
   EXPECT_TRUE(client_.HeardServer) << "the server is there all the same";
@@ -159,7 +159,7 @@ TEST_F(ClientTest, NothingWaitingAndEmptyDatagrams) {
   // One queued behind an empty one is read in the same call: it raises no signal of its own.
   per_player_.SendTo(init->from_port, "", false);
   per_player_.SendTo(init->from_port, "(sense_body 7)");
-  usleep(20000);
+  ASSERT_TRUE(WaitUntilReadable(client_.Sock.socketfd));
   ASSERT_EQ(client_.ReceiveSocketMessage(), 1);
   EXPECT_STREQ(client_.Recvbuf, "(sense_body 7)");
   EXPECT_EQ(errors.reports().size(), 2u);

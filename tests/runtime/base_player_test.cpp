@@ -386,7 +386,7 @@ TEST_F(SendingTest, ReadsEveryWaitingDatagramAndNoticesSkippedSteps) {
         "(sense_body 7 (view_mode low wide) (stamina 8000 1) (speed 0 0) (head_angle 0) "
         "(kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0))"})
     server_.SendTo(ntohs(local.sin_port), sense);
-  usleep(20000);
+  ASSERT_TRUE(WaitUntilReadable(player_.Sock.socketfd));
   ErrorCapture errors;
   player_.SocketCallback();
   EXPECT_EQ(player_.CurrentTime, Time(7, 0));

@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+// Waits until the socket fd has a datagram to read, rather than sleeping for a guessed
+// while: loopback delivers in order, so what was sent before is queued by then too.
+inline bool WaitUntilReadable(int fd, double timeout_s = 5.0) {
+  pollfd fds{fd, POLLIN, 0};
+  return poll(&fds, 1, static_cast<int>(timeout_s * 1000)) == 1;
+}
+
 // A bare UDP socket on 127.0.0.1, to play either side of the wire in a test.
 class UdpEndpoint {
  public:

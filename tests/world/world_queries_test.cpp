@@ -386,6 +386,9 @@ TEST_F(QueriesTest, TheBestNeckAngleLooksWhereTheModelLookedLeast) {
 TEST_F(QueriesTest, TheBestNeckAngleOfARangeBeyondATurnIsTheTurns) {
   model().body_ang = 0;
   for (int i = 0; i < 18; ++i) model().GlobalHeadConfidence[i] = i == 7 || i == 8 ? 0 : 1;
+  // A loop over the whole angle never ends at these sizes; the bound allows for a loaded
+  // machine and the sanitizers.
+  constexpr double kBoundedWork = 0.5;
   const struct {
     const char *what;
     float max_neck;
@@ -404,7 +407,7 @@ TEST_F(QueriesTest, TheBestNeckAngleOfARangeBeyondATurnIsTheTurns) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(model().GetBestRelHeadAngle(c.view), within_a_turn) << c.what;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 0.05) << c.what;
+    EXPECT_LT(took.count(), kBoundedWork) << c.what;
   }
 }
 
