@@ -85,6 +85,44 @@ bool all_finite(Numbers... numbers) {
 // our buffer whatever size the server announces.
 int say_size_limit() { return std::min(SP_say_msg_size, kSayMessageSize) - kSizeMargin; }
 
+// The records of compose_message_2, each with its velocity where that is known and
+// finite; 0 characters where the position is not known.
+int code_ball(const BaseBehaviour &me, char *end) {
+  const float conf = me.BallPositionValid();
+  if (!conf || !all_finite(me.BallX(), me.BallY(), conf, me.BallDistance())) return 0;
+  const float vel_conf = me.BallVelocityValid();
+  const Vector v = vel_conf ? me.BallAbsoluteVelocity() : Vector();
+  if (vel_conf && all_finite(v.x, v.y, vel_conf))
+    return code_ball_position(end, me.BallX(), me.BallY(), conf, me.BallDistance(), v.x, v.y,
+                              vel_conf);
+  return code_ball_position(end, me.BallX(), me.BallY(), conf, me.BallDistance());
+}
+
+int code_me(const BaseBehaviour &me, char *end) {
+  const float conf = me.MyConf();
+  if (!conf || !all_finite(me.MyX(), me.MyY(), conf)) return 0;
+  const float vel_conf = me.MyVelConf();
+  const Vector v = vel_conf ? me.MyVel() : Vector();
+  if (vel_conf && all_finite(v.x, v.y, vel_conf))
+    return code_player_position(end, me.MyX(), me.MyY(), conf, 0, me.MySide(), me.MyNumber(), v.x,
+                                v.y, vel_conf);
+  return code_player_position(end, me.MyX(), me.MyY(), conf, 0, me.MySide(), me.MyNumber());
+}
+
+int code_held_player(const BaseBehaviour &me, char *end, const PlayerObject *player, char side,
+                     Unum num) {
+  const float conf = me.PlayerPositionValid(player);
+  if (!conf) return 0;
+  const Vector pos = me.PlayerAbsolutePosition(player);
+  const float dist = me.PlayerDistance(player);
+  if (!all_finite(pos.x, pos.y, conf, dist)) return 0;
+  const float vel_conf = me.PlayerVelocityValid(player);
+  const Vector v = vel_conf ? me.PlayerAbsoluteVelocity(player) : Vector();
+  if (vel_conf && all_finite(v.x, v.y, vel_conf))
+    return code_player_position(end, pos.x, pos.y, conf, dist, side, num, v.x, v.y, vel_conf);
+  return code_player_position(end, pos.x, pos.y, conf, dist, side, num);
+}
+
 }  // namespace
 
 char *BaseBehaviour::compose_message_2() {
@@ -93,45 +131,14 @@ char *BaseBehaviour::compose_message_2() {
   char *const end = record.End();
 
   out.Append(record, code_header(end, CurrentTime().t, MyNumber(), kToEverybody));
-
-  const float ball_conf = BallPositionValid();
-  const bool ball_known = ball_conf && all_finite(BallX(), BallY(), ball_conf, BallDistance());
-  const float ball_vel_conf = ball_known ? BallVelocityValid() : 0;
-  const Vector ball_vel = ball_vel_conf ? BallAbsoluteVelocity() : Vector();
-  if (ball_vel_conf && all_finite(ball_vel.x, ball_vel.y, ball_vel_conf)) {
-    out.Append(record, code_ball_position(end, BallX(), BallY(), ball_conf, BallDistance(),
-                                          ball_vel.x, ball_vel.y, ball_vel_conf));
-  } else if (ball_known) {
-    out.Append(record, code_ball_position(end, BallX(), BallY(), ball_conf, BallDistance()));
-  }
-
-  const bool me_known = MyConf() && all_finite(MyX(), MyY(), MyConf());
-  const float my_vel_conf = me_known ? MyVelConf() : 0;
-  const Vector my_vel = my_vel_conf ? MyVel() : Vector();
-  if (my_vel_conf && all_finite(my_vel.x, my_vel.y, my_vel_conf)) {
-    out.Append(record, code_player_position(end, MyX(), MyY(), MyConf(), 0, MySide(), MyNumber(),
-                                            my_vel.x, my_vel.y, my_vel_conf));
-  } else if (me_known) {
-    out.Append(record, code_player_position(end, MyX(), MyY(), MyConf(), 0, MySide(), MyNumber()));
-  }
+  out.Append(record, code_ball(*this, end));
+  out.Append(record, code_me(*this, end));
 
   // A held player's record; FALSE when it did not fit, which ends its team's list.
   const int below = say_size_limit();
   const auto tell = [&](const PlayerObject *player, char side, Unum num) {
-    const float conf = PlayerPositionValid(player);
-    if (!conf) return TRUE;
-    const Vector pos = PlayerAbsolutePosition(player);
-    const float dist = PlayerDistance(player);
-    if (!all_finite(pos.x, pos.y, conf, dist)) return TRUE;
-    const float vel_conf = PlayerVelocityValid(player);
-    const Vector v = vel_conf ? PlayerAbsoluteVelocity(player) : Vector();
-    int n;
-    if (vel_conf && all_finite(v.x, v.y, vel_conf)) {
-      n = code_player_position(end, pos.x, pos.y, conf, dist, side, num, v.x, v.y, vel_conf);
-    } else {
-      n = code_player_position(end, pos.x, pos.y, conf, dist, side, num);
-    }
-    return out.Append(record, n, below);
+    const int n = code_held_player(*this, end, player, side, num);
+    return n == 0 || out.Append(record, n, below);
   };
   for (Unum num = kFirstUnum; num <= kLastUnum; ++num)
     if (num != MyNumber() && !tell(GetTeammate(num), MySide(), num)) break;
