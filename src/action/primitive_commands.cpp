@@ -57,6 +57,48 @@ void write_neck_text(Command &cmd) {
                 cmd.turn_neck_angle);
 }
 
+// Warns where the dash would start wearing recovery or effort down, and cuts it to the
+// stamina there is.
+void check_stamina_for_dash(const BaseBehaviour &me, const HetroPlayer &type, float &power) {
+  const float new_stamina = me.MyStamina() - DashStaminaCost(power);
+  if (new_stamina <= SP_recover_dec_thr * SP_stamina_max && me.MyRecovery() > SP_recover_min) {
+    my_error("WARNING: recovery about to go to %.3f", me.MyRecovery() - SP_recover_dec);
+  }
+  if (new_stamina <= SP_effort_dec_thr * SP_stamina_max &&
+      me.MyEffort() > static_cast<float>(type.effort_min)) {
+    my_error("WARNING: effort about to go to %.2f", me.MyEffort() - SP_effort_dec);
+  }
+  if (new_stamina < 0) {
+    my_error("WARNING: not enough stamina for dash");
+    const float available = me.MyStamina() + static_cast<float>(type.extra_stamina);
+    power = std::copysign(available, power);
+  }
+}
+
+// No more power than the server turns into acceleration, nor than reaches the top speed.
+void cap_dash_to_acceleration_and_speed(const BaseBehaviour &me, const HetroPlayer &type,
+                                        float &power) {
+  const float rate = DashAccelerationRate(power, type, me.MyEffort());
+  // No effort, as a damaged body sense can claim: the dash pushes nothing, so there is
+  // nothing to cap, and dividing by the rate would make the power infinite.
+  if (rate <= 0) return;
+  float effective = rate * power;
+  if (effective > SP_player_accel_max) {
+    power = SP_player_accel_max / rate;
+    effective = SP_player_accel_max;
+  } else if (effective < -SP_player_accel_max) {
+    power = -SP_player_accel_max / rate;
+    effective = -SP_player_accel_max;
+  }
+
+  const Vector new_vel = me.MyVel() + Polar2Vector(effective, me.MyBodyAng());
+  const auto speed_max = static_cast<float>(type.player_speed_max);
+  if (new_vel.mod() > speed_max) {
+    const float reachable = (speed_max - me.MySpeed()) / rate;
+    power = power > 0 ? reachable : -reachable;
+  }
+}
+
 }  // namespace
 
 CMDType BaseBehaviour::Do_Turn(AngleDeg ang) {
@@ -122,8 +164,6 @@ CMDType BaseBehaviour::Do_Dash(float power) {
 
 void BaseBehaviour::VerifyDash(float *dash_power) {
   float &power = *dash_power;
-  const HetroPlayer &type = MyType();
-
   if (MyConf() && BallPositionValid()) {
     const Vector new_pos = MyPos() + model().NewVelFromDash(MyVel(), power);
     const Pmode mode = PlayMode();
@@ -133,40 +173,9 @@ void BaseBehaviour::VerifyDash(float *dash_power) {
       if (player().TheirPenaltyArea.IsWithin(new_pos)) power = 0;
     }
   }
-
-  const float new_stamina = MyStamina() - DashStaminaCost(power);
-  if (new_stamina <= SP_recover_dec_thr * SP_stamina_max && MyRecovery() > SP_recover_min) {
-    my_error("WARNING: recovery about to go to %.3f", MyRecovery() - SP_recover_dec);
-  }
-  if (new_stamina <= SP_effort_dec_thr * SP_stamina_max &&
-      MyEffort() > static_cast<float>(type.effort_min)) {
-    my_error("WARNING: effort about to go to %.2f", MyEffort() - SP_effort_dec);
-  }
-  if (new_stamina < 0) {
-    my_error("WARNING: not enough stamina for dash");
-    const float available = MyStamina() + static_cast<float>(type.extra_stamina);
-    power = std::copysign(available, power);
-  }
-
-  const float rate = DashAccelerationRate(power, type, MyEffort());
-  // No effort, as a damaged body sense can claim: the dash pushes nothing, so there is
-  // nothing to cap, and dividing by the rate would make the power infinite.
-  if (rate <= 0) return;
-  float effective = rate * power;
-  if (effective > SP_player_accel_max) {
-    power = SP_player_accel_max / rate;
-    effective = SP_player_accel_max;
-  } else if (effective < -SP_player_accel_max) {
-    power = -SP_player_accel_max / rate;
-    effective = -SP_player_accel_max;
-  }
-
-  const Vector new_vel = MyVel() + Polar2Vector(effective, MyBodyAng());
-  const auto speed_max = static_cast<float>(type.player_speed_max);
-  if (new_vel.mod() > speed_max) {
-    const float reachable = (speed_max - MySpeed()) / rate;
-    power = power > 0 ? reachable : -reachable;
-  }
+  const HetroPlayer &type = MyType();
+  check_stamina_for_dash(*this, type, power);
+  cap_dash_to_acceleration_and_speed(*this, type, power);
 }
 
 CMDType BaseBehaviour::Do_Kick(float power, AngleDeg dir) {
