@@ -21,7 +21,7 @@ targets=("$@")
 tools/install_dependencies.sh --fuzz
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DQUORVEX_FUZZ=ON -DQUORVEX_SANITIZE=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target quorvex_fuzzers quorvex_formations
 
 mkdir -p "$build/found"
