@@ -60,12 +60,12 @@ player=$(realpath "$player")
 run_dir=${QUORVEX_RUN_DIR:-build/run}/$team
 
 pids=()
-declare -A numbers  # each player's number (its directory's name), by process id
+declare -A numbers  # each running player's number (its directory's name), by process id
 stopping=false
 stop() {
   trap - INT TERM
   stopping=true
-  ((${#pids[@]} == 0)) || kill "${pids[@]}" 2>/dev/null || true
+  ((${#numbers[@]} == 0)) || kill "${!numbers[@]}" 2>/dev/null || true
 }
 trap stop INT TERM
 
@@ -77,7 +77,8 @@ stop_timer() {
   wait "$timer_pid" 2>/dev/null || true
   timer_pid=
 }
-trap stop_timer EXIT
+# A script that ends early (a failed start) stops the players it had started.
+trap 'stop; stop_timer' EXIT
 
 common=(-host "$host" -port "$port" -team_name "$team")
 if $external; then
@@ -128,19 +129,24 @@ while ((remaining > 0)); do
   # A wait cut short by a trapped signal names no process. When the players were reaped
   # meanwhile there is nobody left to wait for (127): they have all ended.
   if [ -z "${ended:-}" ]; then
-    ((code == 127)) && break
+    if ((code == 127)); then
+      numbers=()
+      break
+    fi
     continue
   fi
   remaining=$((remaining - 1))
+  unum=${numbers[$ended]}
+  unset "numbers[$ended]"  # ended: its process id may be another's from now on
   ((code != 0)) || continue
   # A player ended by this script's own stop is no failure.
   if $stopping && ((code == 128 + $(kill -l TERM))); then continue; fi
   status=1
   if ((code > 128)); then
-    echo "start.sh: $team player ${numbers[$ended]} (process $ended) was killed by signal" \
+    echo "start.sh: $team player $unum (process $ended) was killed by signal" \
       "$(kill -l $((code - 128)) 2>/dev/null || echo $((code - 128)))" >&2
   else
-    echo "start.sh: $team player ${numbers[$ended]} (process $ended) ended with status $code" >&2
+    echo "start.sh: $team player $unum (process $ended) ended with status $code" >&2
   fi
 done
 stop_timer

@@ -7,8 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install_dependencies.sh
-[ -f build/CMakeCache.txt ] ||
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+# The player is built with these flags every time, whichever script configured the tree.
+testing=()
+[ -f build/CMakeCache.txt ] || testing=(-DBUILD_TESTING=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=OFF -DQUORVEX_FUZZ=OFF \
+  "${testing[@]}" >/dev/null
 targets=("$@")
 ((${#targets[@]})) || targets=(quorvex_player quorvex_formations)
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "config/hetro_player.h"
 #include "config/player_type_params.h"
@@ -18,10 +19,16 @@ struct FatalInput {};
 
 [[noreturn]] void refuse_input(const char *) { throw FatalInput{}; }
 
+// Under TMPDIR when it is set: run_fuzzers.sh names a directory it removes however the run
+// ends, as a crash skips this destructor.
 struct TemporaryPath {
-  TemporaryPath() { std::snprintf(path, sizeof path, "/tmp/quorvex-fuzz-%d", getpid()); }
-  ~TemporaryPath() { std::remove(path); }
-  char path[64];
+  TemporaryPath() {
+    const char *const directory = std::getenv("TMPDIR");
+    path = std::string(directory && *directory ? directory : "/tmp") + "/quorvex-fuzz-" +
+           std::to_string(getpid());
+  }
+  ~TemporaryPath() { std::remove(path.c_str()); }
+  std::string path;
 };
 
 }  // namespace
@@ -57,11 +64,11 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 const char *TemporaryFile(std::string_view bytes) {
   static const TemporaryPath file;
-  std::FILE *const out = std::fopen(file.path, "wb");
+  std::FILE *const out = std::fopen(file.path.c_str(), "wb");
   if (!out) Fault("cannot write the temporary file", file.path);
   std::fwrite(bytes.data(), 1, bytes.size(), out);
   std::fclose(out);
-  return file.path;
+  return file.path.c_str();
 }
 
 const char *FormationDirectory() { return QUORVEX_BUILD_DATA; }

@@ -18,8 +18,8 @@ void RunFuzzInput(const std::function<void()> &input);
 std::string_view AsText(const std::uint8_t *data, std::size_t size);
 std::vector<std::string_view> Lines(std::string_view text);
 
-// A file of this process's own in the temporary directory, holding the given bytes; the
-// same path every time, removed when the process ends.
+// A file of this process's own in the temporary directory (TMPDIR, else /tmp), holding the
+// given bytes; the same path every time, removed when the process ends normally.
 const char *TemporaryFile(std::string_view bytes);
 
 // The directory of the shipped formations, where the team's player is made.

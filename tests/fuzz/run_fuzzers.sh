@@ -21,10 +21,24 @@ targets=("$@")
 tools/install_dependencies.sh --fuzz
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DQUORVEX_FUZZ=ON -DQUORVEX_SANITIZE=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target quorvex_fuzzers quorvex_formations
 
 mkdir -p "$build/found"
+# The targets write their files under TMPDIR; a target that crashes or is stopped cannot
+# remove its own, so they all go with this one directory however the run ends.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvex-fuzz.XXXXXX")
+fuzzer=
+finish() {
+  if [ -n "$fuzzer" ]; then
+    kill "$fuzzer" 2>/dev/null || true
+    wait "$fuzzer" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 status=0
 for target in "${targets[@]}"; do
   corpus=$build/corpus/$target
@@ -39,10 +53,16 @@ for target in "${targets[@]}"; do
   [ "$target" = formation ] && starts+=("$build/data")
 
   log=$build/found/$target.log
-  # Commands printed by the player go nowhere; the fuzzer's own lines go to the log.
-  if "$build/bin/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$build/found/$target-" \
-      "${starts[@]}" >"$log" 2>&1; then
+  # Commands printed by the player go nowhere; the fuzzer's own lines go to the log. It runs
+  # in the background so that a signal to this script stops it at once (finish).
+  TMPDIR=$scratch "$build/bin/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 \
+    -artifact_prefix="$build/found/$target-" "${starts[@]}" >"$log" 2>&1 &
+  fuzzer=$!
+  code=0
+  wait "$fuzzer" || code=$?
+  fuzzer=
+  if ((code == 0)); then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz $target: ${runs:-?} inputs in ${seconds} s, no failure"
   else

@@ -18,9 +18,15 @@ import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MATCH = os.path.join(ROOT, "match.sh")
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+
+import fixtures  # noqa: E402
+
 # The player built with AddressSanitizer and UndefinedBehaviorSanitizer, when test.sh built it.
 SANITIZED_PLAYER = os.path.join(ROOT, "build-sanitize", "bin", "quorvex_player")
 PLAYERS = 11
+# How long match.sh may take to stop everything it started once interrupted.
+STOP_S = 60
 
 # A player acts (dash, turn, kick, catch, move, tackle) in nearly every play-on cycle. Today
 # players standing at their places send nothing in some cycles: 53 to 94 % measured, and
@@ -63,7 +69,8 @@ GOALIE_BODY_GAP_NOW = 90
 
 def play(args, timeout, **popen):
     """Runs ./match.sh with args; its output, status and the report it wrote. A match that
-    overruns is stopped like a user's Ctrl-C, so that it stops everything it started."""
+    overruns, or that the test run is interrupted in, is stopped like a user's Ctrl-C, so
+    that it stops everything it started."""
     process = subprocess.Popen([MATCH] + args, cwd=ROOT, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                start_new_session=True, **popen)
@@ -73,6 +80,8 @@ def play(args, timeout, **popen):
         os.killpg(process.pid, signal.SIGINT)
         output, _ = process.communicate()
         output += f"\n(the match ran over {timeout} s and was stopped)"
+    finally:
+        fixtures.stop(process, signal.SIGINT, STOP_S)
     print(output, flush=True)
     return process.returncode, output
 
@@ -98,12 +107,14 @@ class MatchTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="quorvex-real-match-")
+        # Registered at once: it runs even when the match or its report fails below.
+        cls.addClassCleanup(cls.remove_directory)
         env = dict(os.environ, QUORVEX_PLAYER=cls.PLAYER) if cls.PLAYER else None
         cls.status, cls.output = play(cls.ARGS + ["-d", cls.dir], cls.TIMEOUT, env=env)
         cls.report = load_report(cls.dir)
 
     @classmethod
-    def tearDownClass(cls):
+    def remove_directory(cls):
         shutil.rmtree(cls.dir, ignore_errors=True)
 
     def setUp(self):
@@ -249,11 +260,11 @@ class DamagedTraffic(MatchTest):
         return result
 
     @classmethod
-    def tearDownClass(cls):
+    def remove_directory(cls):
         if cls.failed:
             print(f"kept {cls.dir} for its damage_proxy.log", flush=True)
         else:
-            super().tearDownClass()
+            super().remove_directory()
 
     def test_the_match_is_played_through_and_every_player_ends_soon_after_the_server(self):
         self.assertEqual(self.status, 0, self.output)
@@ -306,12 +317,11 @@ class KilledPlayer(unittest.TestCase):
     """A player of ours killed mid-match: the match goes on, and match.sh fails naming it."""
 
     def test_match_sh_fails_and_names_the_player(self):
-        directory = tempfile.mkdtemp(prefix="quorvex-real-match-")
-        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+        directory = fixtures.temporary_directory(self.addCleanup, "quorvex-real-match-")
         victim_dir = os.path.join(directory, "run", "Quorvex", "5")
         killer = subprocess.Popen(
             [sys.executable, "-c", KILL_WHEN_PLAYING, directory, victim_dir])
-        self.addCleanup(killer.kill)
+        self.addCleanup(fixtures.stop, killer)
         status, output = play(["-l", "100", "-d", directory], 120)
         self.assertEqual(killer.wait(5), 0, "the player was never found to be killed")
         self.assertNotEqual(status, 0, output)

@@ -16,8 +16,10 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 PROGRAM = os.path.join(ROOT, "tools", "damage_proxy", "damage_proxy.py")
 sys.path.insert(0, os.path.dirname(PROGRAM))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import damage_proxy  # noqa: E402
+import fixtures  # noqa: E402
 
 HOST = "127.0.0.1"
 INIT_REPLY = b"(init l 1 before_kick_off)\0"
@@ -225,14 +227,12 @@ class ProgramTest(unittest.TestCase):
     def test_prints_its_port_and_seed_and_at_sigterm_its_counts(self):
         server = udp()
         self.addCleanup(server.close)
-        directory = tempfile.TemporaryDirectory()
-        self.addCleanup(directory.cleanup)
-        log = os.path.join(directory.name, "damage.log")
+        log = os.path.join(fixtures.temporary_directory(self.addCleanup), "damage.log")
         proxy = subprocess.Popen([sys.executable, PROGRAM, "--server-port",
                                   str(server.getsockname()[1]), "--share", "1", "--seed", "42",
                                   "--kinds", "truncate", "--log", log],
                                  stdout=subprocess.PIPE, text=True)
-        self.addCleanup(proxy.kill)
+        self.addCleanup(fixtures.stop, proxy)
         first = proxy.stdout.readline()
         self.assertIn("seed 42", first)
         port = int(re.search(r"listening on 127\.0\.0\.1:(\d+)", first).group(1))

@@ -4,11 +4,9 @@ stop, and the timing of the teams' ends."""
 
 import contextlib
 import io
-import json
 import os
 import signal
 import socket
-import subprocess
 import sys
 import tempfile
 import threading
@@ -17,7 +15,9 @@ import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "match"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
+import fixtures  # noqa: E402
 import match  # noqa: E402
 import server_probe  # noqa: E402
 
@@ -146,19 +146,20 @@ class ArgumentsTest(unittest.TestCase):
                 sock.bind(("127.0.0.1", port))
 
 
-def quiet_match(argv):
-    """A Match writing into a fresh directory."""
-    directory = tempfile.TemporaryDirectory()
-    return match.Match(match.parse_arguments(argv + ["-d", directory.name])), directory
+def quiet_match(test, argv):
+    """A Match writing into a fresh directory; both go when the test ends, with every
+    process the match started."""
+    directory = fixtures.temporary_directory(test.addCleanup)
+    game = match.Match(match.parse_arguments(argv + ["-d", directory]))
+    test.addCleanup(game.stop_all)
+    return game
 
 
 class DamageProxyTest(unittest.TestCase):
     def setUp(self):
         self.server = FakeServer(None)
         self.addCleanup(self.server.close)
-        self.game, directory = quiet_match(["--damage", "0.25", "--damage-seed", "9"])
-        self.addCleanup(directory.cleanup)
-        self.addCleanup(self.game.stop_all)
+        self.game = quiet_match(self, ["--damage", "0.25", "--damage-seed", "9"])
 
     def start(self):
         with contextlib.redirect_stdout(io.StringIO()) as said:
@@ -200,9 +201,7 @@ class DamageProxyTest(unittest.TestCase):
 
 class TeamEndsTest(unittest.TestCase):
     def test_each_teams_end_is_timed_from_the_servers_and_a_late_one_is_stopped(self):
-        game, directory = quiet_match([])
-        self.addCleanup(directory.cleanup)
-        self.addCleanup(game.stop_all)
+        game = quiet_match(self, [])
         game.ours = ["Quorvex", "Late"]
         teams = [game.start("Quorvex", ["sleep", "0.4"]),
                  game.start("Rival", ["sh", "-c", "exit 3"]), game.start("Late", ["sleep", "30"])]

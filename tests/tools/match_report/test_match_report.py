@@ -28,7 +28,6 @@ third at 6-12, 14-16 and 29, in the right third at 17-18, in the middle otherwis
 
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,6 +41,8 @@ TOOL = os.path.join(TOOL_DIR, 'match_report.py')
 TOUR = os.path.join(ROOT, 'tests', 'data', 'rcssserver-19', 'tour')
 
 sys.path.insert(0, TOOL_DIR)
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'support'))
+import fixtures  # noqa: E402
 import match_report  # noqa: E402
 
 SMALL_RCG = os.path.join(DATA, 'small.rcg')
@@ -256,20 +257,11 @@ class RefereeCallTest(unittest.TestCase):
                 self.assertEqual(match_report.parse_referee_call(msg), expected)
 
 
-class DamagedInputTest(unittest.TestCase):
+class DamagedInputTest(fixtures.DirectoryTest):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp()
+        super().setUp()
         with open(SMALL_RCG) as f:
             self.rcg = f.read()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp)
-
-    def write(self, name, content, mode='w'):
-        path = os.path.join(self.tmp, name)
-        with open(path, mode) as f:
-            f.write(content)
-        return path
 
     def test_game_log_cut_off_mid_show(self):
         at = self.rcg.index('(show 25 ')
@@ -321,7 +313,7 @@ class DamagedInputTest(unittest.TestCase):
         ]
         for name, content in cases:
             with self.subTest(name):
-                path = os.path.join(self.tmp, name)
+                path = os.path.join(self.dir, name)
                 if content == 'DIR':
                     os.mkdir(path)
                 elif content is not None:

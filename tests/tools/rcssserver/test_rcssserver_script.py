@@ -3,12 +3,15 @@ anything (the cache, the source's check). The build itself is tried by the real-
 
 import os
 import subprocess
-import tempfile
+import sys
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 SCRIPT = os.path.join(ROOT, "tools", "rcssserver", "rcssserver.sh")
 TAG = "rcssserver-19.0.0"
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+
+import fixtures  # noqa: E402
 
 
 def run(cache, source):
@@ -22,12 +25,10 @@ def git(*args, cwd):
                    check=True, capture_output=True)
 
 
-class RcssserverScriptTest(unittest.TestCase):
+class RcssserverScriptTest(fixtures.DirectoryTest):
     def setUp(self):
-        scratch = tempfile.TemporaryDirectory()
-        self.addCleanup(scratch.cleanup)
-        self.scratch = scratch.name
-        self.cache = os.path.join(self.scratch, "cache")
+        super().setUp()
+        self.cache = os.path.join(self.dir, "cache")
         self.caches = os.path.join(self.cache, "quorvex")
 
     def test_a_finished_build_in_the_cache_is_used_as_it_is(self):
@@ -36,12 +37,12 @@ class RcssserverScriptTest(unittest.TestCase):
         with open(program, "w") as out:
             out.write("#!/bin/sh\n")
         os.chmod(program, 0o755)
-        result = run(self.cache, os.path.join(self.scratch, "no-such-source"))
+        result = run(self.cache, os.path.join(self.dir, "no-such-source"))
         self.assertEqual((result.returncode, result.stdout), (0, program + "\n"), result.stderr)
 
     def test_a_tag_at_another_commit_is_refused_and_nothing_is_kept(self):
         # A repository of our own making whose tag cannot be the known commit.
-        repository = os.path.join(self.scratch, "impostor")
+        repository = os.path.join(self.dir, "impostor")
         os.makedirs(repository)
         git("init", "-q", cwd=repository)
         with open(os.path.join(repository, "CMakeLists.txt"), "w") as out:
@@ -59,7 +60,7 @@ class RcssserverScriptTest(unittest.TestCase):
         self.assertEqual(sorted(n for n in os.listdir(self.caches) if not n.startswith(".")), [])
 
     def test_a_source_that_cannot_be_cloned_fails_clearly(self):
-        source = os.path.join(self.scratch, "no-such-source")
+        source = os.path.join(self.dir, "no-such-source")
         result = run(self.cache, source)
         self.assertEqual(result.returncode, 1)
         self.assertIn(f"could not clone {TAG} from {source}", result.stderr)

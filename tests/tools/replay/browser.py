@@ -17,6 +17,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 
 class BrowserError(Exception):
@@ -26,6 +27,11 @@ class BrowserError(Exception):
 def find_chromium():
     """The path of the Chromium program, or None."""
     return shutil.which("chromium") or shutil.which("chromium-browser")
+
+
+# For the test classes that drive the browser.
+NEEDS_CHROMIUM = unittest.skipIf(
+    find_chromium() is None, "Chromium is not installed (tools/install_dependencies.sh --browser)")
 
 
 # Keeps the browser off the network and quiet: no updates, sync, metrics, crash

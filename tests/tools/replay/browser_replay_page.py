@@ -6,10 +6,8 @@ against the game log. test.sh runs these; they need Chromium (tools/install_depe
 import math
 import os
 import re
-import shutil
 import statistics
 import sys
-import tempfile
 import time
 import unittest
 
@@ -18,14 +16,12 @@ ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..'))
 TOUR_RCG = os.path.join(ROOT, 'tests', 'data', 'rcssserver-19', 'tour', 'tour.rcg')
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'replay'))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'support'))
 
+import fixtures  # noqa: E402
 import replay_page  # noqa: E402
-from browser import Browser, find_chromium  # noqa: E402
+from browser import NEEDS_CHROMIUM, Browser  # noqa: E402
 from png_image import colour_counts, read_png  # noqa: E402
-
-CHROMIUM = find_chromium()
-NEEDS_CHROMIUM = unittest.skipIf(
-    CHROMIUM is None, 'Chromium is not installed (tools/install_dependencies.sh --browser)')
 
 WINDOW = (1280, 800)
 # The page keeps centimetres and tenths of a degree.
@@ -109,8 +105,7 @@ class PageTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix='quorvex-replay-')
-        cls.addClassCleanup(shutil.rmtree, cls.dir, ignore_errors=True)
+        cls.dir = fixtures.temporary_directory(cls.addClassCleanup, 'quorvex-replay-')
         cls.page = os.path.join(cls.dir, 'replay.html')
         cls.make_page()
         cls.truth = GameLogTruth(cls.RCG)
@@ -331,8 +326,8 @@ class FullMatchInTheBrowser(PageTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.RCG = os.path.join(tempfile.mkdtemp(prefix='quorvex-replay-log-'), 'full.rcg')
-        cls.addClassCleanup(shutil.rmtree, os.path.dirname(cls.RCG), ignore_errors=True)
+        cls.RCG = os.path.join(
+            fixtures.temporary_directory(cls.addClassCleanup, 'quorvex-replay-log-'), 'full.rcg')
         synthetic_full_match(cls.RCG)
         super().setUpClass()
 

@@ -11,14 +11,17 @@ import random
 import signal
 import struct
 import sys
-import tempfile
 import time
 import unittest
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
-from browser import Browser, BrowserError, find_chromium  # noqa: E402
+import fixtures  # noqa: E402
+from browser import NEEDS_CHROMIUM, Browser, BrowserError  # noqa: E402
 from png_image import colour_counts, read_png  # noqa: E402
 
 RED, BLUE = (255, 0, 0), (0, 0, 255)
@@ -177,19 +180,13 @@ def wait_until_gone(group, directory, timeout=5):
     return live_leftovers(group, directory)
 
 
-NEEDS_CHROMIUM = unittest.skipIf(find_chromium() is None,
-                                 "chromium is not installed: browser tests skipped")
-
-
 @NEEDS_CHROMIUM
 class BrowserTest(unittest.TestCase):
     """One browser for all, as the tests only read what each page does."""
 
     @classmethod
     def setUpClass(cls):
-        pages = tempfile.TemporaryDirectory(prefix="quorvex-pages-")
-        cls.addClassCleanup(pages.cleanup)
-        cls.dir = pages.name
+        cls.dir = fixtures.temporary_directory(cls.addClassCleanup, "quorvex-pages-")
         for name, html in PAGES.items():
             with open(os.path.join(cls.dir, name), "w") as f:
                 f.write(f"<!doctype html><html><body>{html}</body></html>")

@@ -6,7 +6,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import unittest
 from array import array
 
@@ -15,7 +14,9 @@ ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..'))
 TOOL = os.path.join(ROOT, 'tools', 'replay', 'replay_page.py')
 TOUR = os.path.join(ROOT, 'tests', 'data', 'rcssserver-19', 'tour')
 sys.path.insert(0, os.path.dirname(TOOL))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'support'))
 
+import fixtures  # noqa: E402
 import replay_page  # noqa: E402
 
 SERVER_PARAM = '(server_param (goal_width 15.5)(half_time 300))\n'
@@ -54,18 +55,7 @@ def slot_values(game, frame, slot):
     return list(frames[at:at + 6])
 
 
-class ToolRun(unittest.TestCase):
-    def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.dir = self._tmp.name
-        self.addCleanup(self._tmp.cleanup)
-
-    def write(self, name, text, mode='w'):
-        path = os.path.join(self.dir, name)
-        with open(path, mode) as f:
-            f.write(text)
-        return path
-
+class ToolRun(fixtures.DirectoryTest):
     def run_tool(self, *args):
         return subprocess.run([sys.executable, '-B', TOOL, *args], capture_output=True,
                               text=True, timeout=120)
