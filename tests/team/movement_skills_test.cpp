@@ -35,12 +35,6 @@ class MovementTest : public TeamTest {
     Localise(Vector(0, 0), 0);
     Rested(4000);
   }
-  void TearDown() override {
-    WW_GET_BALL_SIMPLE_PREDICTION = FALSE;
-    WW_GET_BALL_PREDICTED_CYCLES = 10;
-    WW_GET_BALL_MAX_PREDICTED_CYCLES = 10;
-    TeamTest::TearDown();
-  }
 
   void Rested(float stamina) {
     model().stamina = stamina;
@@ -72,6 +66,20 @@ class MovementTest : public TeamTest {
     EXPECT_NEAR(pending().action_power, power, kAngleTol) << what;
     EXPECT_EQ(me().cmd & CMD_dash, CMD_dash) << what;
   }
+
+ private:
+  // The get-ball search's settings are the team's globals, not options, so the parameter
+  // snapshot does not hold them: they go back as they were when the test ends.
+  struct GetBallSettings {
+    const Bool simple = WW_GET_BALL_SIMPLE_PREDICTION;
+    const int fixed_cycles = WW_GET_BALL_PREDICTED_CYCLES;
+    const int last_cycle = WW_GET_BALL_MAX_PREDICTED_CYCLES;
+    ~GetBallSettings() {
+      WW_GET_BALL_SIMPLE_PREDICTION = simple;
+      WW_GET_BALL_PREDICTED_CYCLES = fixed_cycles;
+      WW_GET_BALL_MAX_PREDICTED_CYCLES = last_cycle;
+    }
+  } get_ball_settings_;
 };
 
 // --- Going to a point ---
