@@ -28,6 +28,7 @@
 #include "e2e/player_run.h"
 #include "runtime/draw_records.h"
 #include "runtime/external_timer.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "test_server/scripted_server.h"
 
@@ -467,10 +468,10 @@ TEST(TeamLauncher, RunsTheTeamOnTheExternalTimer) {
     const TestKey key(server->port());
     ASSERT_NE(key.key(), 0) << "a queue keyed " << server->port() << " exists already";
     const TempDir run_dir("quorvex-launcher");
-    setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
-    setenv("QUORVEX_FORMATIONS", QUORVEX_BUILD_DATA, 1);
-    setenv("QUORVEX_TIMER", kTimer.c_str(), 1);
-    setenv("QUORVEX_RUN_DIR", run_dir.path().c_str(), 1);
+    const ScopedEnv env({{"QUORVEX_PLAYER", kPlayer},
+                         {"QUORVEX_FORMATIONS", kFormationDir},
+                         {"QUORVEX_TIMER", kTimer},
+                         {"QUORVEX_RUN_DIR", run_dir.path()}});
     const fs::path team_dir = run_dir.path() / "Orly";
     int timer_pid = 0;
     {
