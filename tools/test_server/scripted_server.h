@@ -107,8 +107,8 @@ class ScriptedServer {
 
   // Polls the record until done holds or timeout_s passes; true when done held.
   bool WaitFor(std::function<bool(const std::vector<Received> &)> done, double timeout_s) const;
-  bool finished() const;  // every step has been sent, and every answer awaited has come or
-                          // been waited for
+  // Every step has been sent, and every answer awaited has come or been waited for.
+  bool finished() const;
 
  private:
   struct Impl;  // sockets, thread and record
