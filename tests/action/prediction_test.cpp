@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "config/server_params.h"
 #include "support/error_capture.h"
 #include "support/fresh_cycle.h"
+#include "support/round_numbers.h"
 
 namespace {
 
@@ -22,45 +22,14 @@ using ::testing::Contains;
 // The cycles after which a simulation that never reaches its target gives up.
 constexpr int kGiveUp = 100;
 
-// Round numbers throughout: a dash of 100 accelerates by 0.6, speed at most 1.2, a decay
-// of 0.4, inertia 5, turns up to 180; a reserve of 4000 * 0.3 + 10 = 1210 stamina. The
-// agent is number 2 on the left, localised at the origin facing +x, standing, rested.
+// Round numbers throughout (support/round_numbers.h). The agent is number 2 on the left,
+// localised at the origin facing +x, standing, rested; it has a type of its own.
 class PredictionTest : public BehaviourTest {
  protected:
   void SetUp() override {
     BehaviourTest::SetUp();
-    SP_stamina_max = 4000;
-    SP_effort_dec_thr = 0.3f;
-    SP_effort_dec = 0.005f;
-    SP_effort_inc_thr = 0.6f;
-    SP_effort_inc = 0.01f;
-    SP_recover_dec_thr = 0.3f;
-    SP_recover_min = 0.5f;
-    SP_recover_dec = 0.002f;
-    SP_player_accel_max = 1;
-    SP_max_power = 100;
-    SP_max_moment = 180;
-    SP_ball_decay = 0.94f;
-    SP_ball_speed_max = 3;
-    SP_ball_accel_max = 2.7f;
-    SP_kick_power_rate = 0.027f;
-    SP_ball_size = 0.085f;
-    SP_player_size = 0.3f;
-    SP_kickable_margin = 0.7f;
-    CP_tired_buffer = 10;
-    CP_at_point_buffer = 1;
-    CP_max_go_to_point_angle_err = 5;
-    CP_ball_moving_threshold = 0.2f;
-    CreateHetroPlayers(2);
-    std::for_each(HP, HP + HP_count, [](HetroPlayer &type) {
-      type.player_speed_max = 1.2;
-      type.player_decay = 0.4;
-      type.inertia_moment = 5;
-      type.dash_power_rate = 0.006;
-      type.stamina_inc_max = 45;
-      type.effort_min = 0.6;
-      type.effort_max = 1;
-    });
+    UseRoundNumbers();
+    MakeRoundPlayerTypes(2);
     player().HPType = 1;
 
     AtCycle(FreshCycle());

@@ -14,6 +14,7 @@
 
 #include "action/behaviour_fixture.h"
 #include "foundation/angles.h"
+#include "foundation/field_geometry.h"
 #include "support/error_capture.h"
 #include "world/base_model.h"
 
@@ -22,7 +23,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const Rectangle kField(-52.5f, 52.5f, -34.0f, 34.0f);
+// The field the behaviour clips its circles to.
+const Rectangle kField(-kFieldHalfLength, kFieldHalfLength, -kFieldHalfWidth, kFieldHalfWidth);
 
 // One object by its direction and distance from the map's origin, in the map frame.
 struct Placed {

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/child_process.h"
 #include "test_server/scripted_server.h"
 
-// What the end-to-end tests share: where the programs and the recorded traffic are, and
-// one whole run of a player program against a scripted server.
+// What the end-to-end tests share: where the programs and the recorded traffic are, one
+// whole run of a player program against a scripted server, and waiting for what a program
+// does.
 
 namespace e2e {
 
@@ -80,6 +87,22 @@ inline Outcome RunToEnd(const std::string &program, const test_server::Scenario 
   outcome.sent = server.sent();
   outcome.finished = server.finished();
   return outcome;
+}
+
+// True once done() is, false when timeout_s passed first.
+inline bool Eventually(const std::function<bool()> &done, double timeout_s) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A file a program wrote, whole; empty when it is not there.
+inline std::string FileText(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace e2e

@@ -15,6 +15,7 @@
 
 #include "e2e/child_process.h"
 #include "e2e/player_run.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "test_server/scripted_server.h"
 
@@ -333,11 +334,11 @@ TEST(TeamLauncher, StartsTheGoalieFirstAndStopsOnInterrupt) {
   AddSteps(scenario, Cycles(1, 100));
   ScriptedServer server(scenario);
   ASSERT_TRUE(server.Start());
-  setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
-  setenv("QUORVEX_FORMATIONS", QUORVEX_BUILD_DATA, 1);
   const TempDir run_dir("quorvex-launcher");
   ASSERT_TRUE(run_dir.made());
-  setenv("QUORVEX_RUN_DIR", run_dir.path().c_str(), 1);
+  const ScopedEnv env({{"QUORVEX_PLAYER", kPlayer},
+                       {"QUORVEX_FORMATIONS", kFormationDir},
+                       {"QUORVEX_RUN_DIR", run_dir.path()}});
   ChildProcess team;
   ASSERT_TRUE(team.Start(
       std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
@@ -368,8 +369,7 @@ TEST(TeamLauncher, SaysInOneLineWhenNoServerAnswers) {
     ASSERT_TRUE(gone.Start());
     closed_port = gone.port();
   }
-  setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
-  setenv("QUORVEX_FORMATIONS", QUORVEX_BUILD_DATA, 1);
+  const ScopedEnv env({{"QUORVEX_PLAYER", kPlayer}, {"QUORVEX_FORMATIONS", kFormationDir}});
   for (const int port : {quiet.port(), closed_port}) {
     ChildProcess team;
     ASSERT_TRUE(team.Start(std::string(QUORVEX_SOURCE_DIR) + "/start.sh",
@@ -396,9 +396,9 @@ TEST(TeamLauncher, NamesAFailedPlayerAndEndsWithStatusOne) {
   std::filesystem::create_directory(formations);
   for (const char *file : {"/obrona.frm", "/atak.frm"})
     std::fclose(std::fopen((formations + file).c_str(), "w"));
-  setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
-  setenv("QUORVEX_FORMATIONS", formations.c_str(), 1);
-  setenv("QUORVEX_RUN_DIR", run_dir.path().c_str(), 1);
+  const ScopedEnv env({{"QUORVEX_PLAYER", kPlayer},
+                       {"QUORVEX_FORMATIONS", formations},
+                       {"QUORVEX_RUN_DIR", run_dir.path()}});
   ChildProcess team;
   ASSERT_TRUE(team.Start(
       std::string(QUORVEX_SOURCE_DIR) + "/start.sh",

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/child_process.h"
@@ -291,6 +292,46 @@ TEST_F(ScriptedServerTest, ExtrasFollowTheirStepsSenseAndForeignOnesComeFromAThi
   EXPECT_GE(hear, 2 * step_s + 0.005);
   EXPECT_LT(hear, 2 * step_s + 0.005 + kLateness);
   EXPECT_GE(sent[5].at - sent[0].at, 3 * step_s);
+}
+
+// A step that awaits the player's answer holds the later ones back: an answer in time moves
+// nothing, a late one puts the next step half a step after it, and without one the next
+// step goes once the wait is over; the last step's answer is awaited too.
+TEST_F(ScriptedServerTest, StepsThatAwaitAnAnswerHoldTheNextUntilItCame) {
+  Scenario scenario;
+  scenario.answer_wait_ms = 300;
+  for (int cycle = 1; cycle <= 4; ++cycle) {
+    scenario.steps.push_back({cycle, {}, {}});
+    scenario.steps.back().awaits_answer = true;
+  }
+  ASSERT_NO_FATAL_FAILURE(Connect(scenario));
+  const auto sense = [this] { return client_.Receive(kPatience).has_value(); };
+
+  ASSERT_TRUE(sense());
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(turn 1)"));
+  ASSERT_TRUE(sense());
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(turn 2)"));
+  ASSERT_TRUE(sense());  // not answered
+  ASSERT_TRUE(sense());
+  EXPECT_FALSE(server_->finished());
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(turn 4)"));
+  EXPECT_TRUE(server_->WaitFor([this](const auto &) { return server_->finished(); }, kPatience));
+
+  const double step_s = scenario.step_ms / 1000.0;
+  const std::vector<Sent> sent = server_->sent();
+  const std::vector<Received> received = server_->received();
+  ASSERT_EQ(sent.size(), 5u);
+  ASSERT_EQ(received.size(), 4u);
+  const double on_time = sent[2].at - sent[0].at;
+  EXPECT_GE(on_time, 2 * step_s);
+  EXPECT_LT(on_time, 2 * step_s + kLateness);
+  const double after_late_answer = sent[3].at - received[2].at;
+  EXPECT_GE(after_late_answer, step_s / 2);
+  EXPECT_LT(after_late_answer, step_s / 2 + kLateness);
+  const double unanswered = sent[4].at - sent[3].at;
+  EXPECT_GE(unanswered, scenario.answer_wait_ms / 1000.0);
+  EXPECT_LT(unanswered, scenario.answer_wait_ms / 1000.0 + kLateness);
 }
 
 TEST_F(ScriptedServerTest, RecordsWhatItReceivesWithTheNulAndThePortReached) {

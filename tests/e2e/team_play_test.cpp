@@ -64,7 +64,9 @@ struct Record {
 };
 
 // Each datagram belongs to the step whose body sense went out last before it arrived;
-// anything before the first body sense counts with the first step.
+// anything before the first body sense counts with the first step. A slow player's answer
+// would come after the next step's body sense, so the steps whose answers a test reads
+// await them (AwaitAnswers).
 std::vector<std::vector<std::string>> by_step(const std::vector<Sent> &sent,
                                               const std::vector<Received> &received) {
   std::vector<double> starts;
@@ -77,6 +79,12 @@ std::vector<std::vector<std::string>> by_step(const std::vector<Sent> &sent,
     steps[later > 0 ? later - 1 : 0].push_back(r.text);
   }
   return steps;
+}
+
+// Each step from first on holds the next until the player has answered it.
+void AwaitAnswers(Scenario &scenario, std::size_t first) {
+  for (std::size_t k = first; k < scenario.steps.size(); ++k)
+    scenario.steps[k].awaits_answer = true;
 }
 
 // Runs the player through the scenario and stops it once the script has ended.
@@ -196,6 +204,7 @@ TEST(TeamPlayBeforeKickOff, MovesOnceToItsDefencePlaceOnTheThirdSubStep) {
       step.sense_text = test_server::SenseBody(0, "high", c.width, {});
       scenario.steps.push_back(step);
     }
+    AwaitAnswers(scenario, 2);
     const Record run = Play(scenario);
     ExpectStillPlaying(run);
     ASSERT_EQ(run.steps.size(), 6u);
@@ -263,6 +272,7 @@ TEST(TeamPlayOn, TheNearestPlayerGoesForTheBall) {
     // Number 10 stands 34.5 m from the ball, in view in every case.
     const Scene scene{sight_composer::Ball{kBall, Vector()}, {{kTeam, 10, {-50, 25}, false}}};
     AddSeeingSteps(scenario, 1, 4, Pose{kMe, to_ball + c.body_off_ball, 0, {}}, scene);
+    AwaitAnswers(scenario, 1);
     const Record run = Play(scenario);
     ExpectStillPlaying(run);
     ASSERT_EQ(run.steps.size(), 4u);
@@ -289,6 +299,7 @@ TEST(TeamPlayOn, APlayerWithTheBallAtItsFeetKicksIt) {
     Scenario scenario = LeftPlayer(8);
     const Scene scene{sight_composer::Ball{c.pose.pos + Vector(0.6f, 0), Vector()}, {}};
     AddSeeingSteps(scenario, 1, 3, c.pose, scene);
+    AwaitAnswers(scenario, 1);
     const Record run = Play(scenario);
     ExpectStillPlaying(run);
     ASSERT_EQ(run.steps.size(), 3u);
@@ -322,6 +333,7 @@ TEST(TeamPlayOn, AWideOpenTeammateOnTheBallSendsThePlayerToItsPlace) {
     Scenario scenario = LeftPlayer(8);
     const Scene scene{sight_composer::Ball{kBall, Vector()}, {{kTeam, 4, {-27, 0.5f}, false}}};
     AddSeeingSteps(scenario, 1, 4, Pose{kMe, to_place + c.body_off_place, 0, {}}, scene);
+    AwaitAnswers(scenario, 1);
     const Record run = Play(scenario);
     ExpectStillPlaying(run);
     ASSERT_EQ(run.steps.size(), 4u);
@@ -353,6 +365,8 @@ TEST(TeamPlayGoalie, CatchesASlowBallThenMovesWithinItsArea) {
         SeeingStep(first_cycle + 2, at_home, Scene{held, {}}, narrow, "goalie_catch_ball_l"));
     for (int cycle = first_cycle + 3; cycle <= first_cycle + 5; ++cycle)
       scenario.steps.push_back(SeeingStep(cycle, at_home, Scene{held, {}}, narrow));
+    // Going home, the catch and the move after the call; the other steps stay empty.
+    for (const std::size_t k : {0, 1, 3}) scenario.steps[k].awaits_answer = true;
     const Record run = Play(scenario, {"-goalie", "on"});
     ExpectStillPlaying(run);
     ASSERT_EQ(run.steps.size(), 6u);
@@ -409,6 +423,11 @@ TEST(TeamPlayRefereesModes, AFieldPlayerKeepsStillWhileTheRefereeHasTheGame) {
     scenario.steps.push_back(Step{1, {}, {}, true});
     scenario.steps.push_back(SeeingStep(2, pose, scene, sight_composer::kNormalView, c.call));
     AddSeeingSteps(scenario, 3, 3, pose, scene);
+    if (c.requests_senses) {
+      AwaitAnswers(scenario, 0);
+    } else if (!c.quiet) {
+      AwaitAnswers(scenario, 1);
+    }
     const Record run = Play(scenario);
     ExpectStillPlaying(run);
     ASSERT_EQ(run.steps.size(), 5u);

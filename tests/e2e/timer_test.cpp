@@ -1,12 +1,9 @@
 // The quorvex_timer program: its queue and PID file, the ticks it sends to stand-in
 // players and to the real player, pauses asked for by a player, and its orderly end.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,19 +20,28 @@
 
 #include "e2e/child_process.h"
 #include "e2e/player_run.h"
+#include "e2e/timer_run.h"
 #include "runtime/draw_records.h"
 #include "runtime/external_timer.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "test_server/scripted_server.h"
 
 namespace {
 
 using e2e::Args;
+using e2e::Eventually;
+using e2e::FileText;
 using e2e::kFormationDir;
 using e2e::kPlayer;
 using e2e::kRunTimeout;
+using e2e::kStartTimeout;
+using e2e::kTimer;
+using e2e::QueueExists;
 using e2e::RecordedStart;
 using e2e::RequestSenseBodies;
+using e2e::StartServerNamingItsPort;
+using e2e::TestKey;
 using e2e::TextsOn;
 using test_server::Port;
 using test_server::Scenario;
@@ -50,11 +53,8 @@ using ::testing::StartsWith;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const std::string kTimer = std::string(QUORVEX_BIN_DIR) + "/quorvex_timer";
 constexpr const char *kPidFile = "PID.soccertimer";
 constexpr const char *kDirName = "quorvex-timer";
-constexpr double kStartTimeout = 5;
-constexpr const char *kRecordedPort = "(port 6200)";
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -62,94 +62,13 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool eventually(const std::function<bool()> &done, double timeout_s) {
-  const auto start = Clock::now();
-  while (!done()) {
-    if (ms_since(start) > timeout_s * 1000) return false;
-    sleep_ms(5);
-  }
-  return true;
-}
-
-std::string file_text(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool queue_exists(int key) { return msgget(key, 0) != -1 || errno != ENOENT; }
-
-// A UDP socket bound on 127.0.0.1 to a port the system picked whose number keys no
-// queue; -1 when none could be had. port receives the number.
-int bind_free_port(int &port) {
-  for (int tries = 0; tries < 20; ++tries) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
-        !queue_exists(ntohs(address.sin_port))) {
-      port = ntohs(address.sin_port);
-      return fd;
-    }
-    close(fd);
-  }
-  return -1;
-}
-
-// A queue key nobody else uses while the test runs: a port this test holds, as the
-// player keys its queue by the server's port. Every queue under the key is the test's
-// own and goes with this object.
-class TestKey {
- public:
-  TestKey() : socket_(bind_free_port(key_)) {}
-  // The port of the test's scripted server; 0 when a queue has that key already.
-  explicit TestKey(int held_port) : key_(queue_exists(held_port) ? 0 : held_port) {}
-  ~TestKey() {
-    const int id = key_ != 0 ? msgget(key_, 0) : -1;
-    if (id != -1) msgctl(id, IPC_RMID, nullptr);
-    if (socket_ >= 0) close(socket_);
-  }
-  TestKey(const TestKey &) = delete;
-  TestKey &operator=(const TestKey &) = delete;
-
-  int key() const { return key_; }
-  std::string text() const { return std::to_string(key_); }
-
- private:
-  int key_ = 0;
-  int socket_ = -1;
-};
-
-// A scripted server on a port that its parameters name, as a real server names the port
-// it listens on; the player keys its queue by that. The port is free when picked and
-// bound again at once; should someone take it in between, another is picked.
-std::unique_ptr<ScriptedServer> start_server_naming_its_port(const Scenario &scenario) {
-  for (int tries = 0; tries < 10; ++tries) {
-    int port = 0;
-    const int fd = bind_free_port(port);
-    if (fd < 0) return nullptr;
-    close(fd);
-    Scenario named = scenario;
-    std::string &params = named.handshake.at(0);
-    const std::size_t at = params.find(kRecordedPort);
-    if (at == std::string::npos) return nullptr;
-    params.replace(at, std::strlen(kRecordedPort), "(port " + std::to_string(port) + ")");
-    auto server = std::make_unique<ScriptedServer>(named);
-    if (server->Start(port)) return server;
-  }
-  return nullptr;
-}
-
 bool started_timer(ChildProcess &timer, const TempDir &dir, const TestKey &key) {
   return timer.Start(kTimer, {"-p", key.text()}, dir.path()) &&
-         eventually([&] { return !file_text(dir.path() / kPidFile).empty(); }, kStartTimeout);
+         Eventually([&] { return !FileText(dir.path() / kPidFile).empty(); }, kStartTimeout);
 }
 
 bool timer_says(const ChildProcess &timer, const std::string &line) {
-  return eventually([&] { return timer.Stdout().find(line + "\n") != std::string::npos; },
+  return Eventually([&] { return timer.Stdout().find(line + "\n") != std::string::npos; },
                     kStartTimeout);
 }
 
@@ -291,7 +210,7 @@ TEST(Timer, ServesPlayersPausesOnlyTheOneThatAsksDropsTheGoneAndCleansUp) {
   ASSERT_TRUE(dir.made());
   ChildProcess timer;
   ASSERT_TRUE(started_timer(timer, dir, key)) << timer.Stderr();
-  EXPECT_EQ(file_text(dir.path() / kPidFile), std::to_string(timer.pid()) + "\n");
+  EXPECT_EQ(FileText(dir.path() / kPidFile), std::to_string(timer.pid()) + "\n");
   const int queue = msgget(key.key(), 0);
   ASSERT_NE(queue, -1);
   msqid_ds status{};
@@ -330,7 +249,7 @@ TEST(Timer, ServesPlayersPausesOnlyTheOneThatAsksDropsTheGoneAndCleansUp) {
 
   timer.Signal(SIGTERM);
   EXPECT_EQ(timer.Wait(kStartTimeout), 0);
-  EXPECT_FALSE(queue_exists(key.key()));
+  EXPECT_FALSE(QueueExists(key.key()));
   EXPECT_FALSE(fs::exists(dir.path() / kPidFile));
   EXPECT_EQ(timer.Stderr(), "");
 }
@@ -375,7 +294,7 @@ TEST(Timer, UsesAQueueAsItFindsItAndServesOnlyWhatIsAnnouncedAfterItStarts) {
 
   // A queue someone removes is made afresh; the players served go on being served.
   ASSERT_EQ(msgctl(queue, IPC_RMID, nullptr), 0);
-  ASSERT_TRUE(eventually([&] { return queue_exists(key.key()); }, kStartTimeout));
+  ASSERT_TRUE(Eventually([&] { return QueueExists(key.key()); }, kStartTimeout));
   DummyPlayer after;
   ASSERT_TRUE(after.Start(msgget(key.key(), 0), 10, timer.pid()));
   ASSERT_TRUE(timer_says(timer, "quorvex_timer: ticking player " + after.id() + " every 10 ms"));
@@ -386,7 +305,7 @@ TEST(Timer, UsesAQueueAsItFindsItAndServesOnlyWhatIsAnnouncedAfterItStarts) {
 
   timer.Signal(SIGINT);
   EXPECT_EQ(timer.Wait(kStartTimeout), 0);
-  EXPECT_FALSE(queue_exists(key.key()));
+  EXPECT_FALSE(QueueExists(key.key()));
   EXPECT_FALSE(fs::exists(dir.path() / kPidFile));
   EXPECT_EQ(timer.Stderr(),
             "quorvex_timer: discarded 1 announcement(s) left on the queue\n"
@@ -419,7 +338,7 @@ Scenario steps_with_sense_requests(int steps) {
 // body sense per step as on its own clock, and ends when the server falls silent.
 TEST(Timer, TicksTheRealPlayerThroughAWholeRun) {
   const std::unique_ptr<ScriptedServer> server =
-      start_server_naming_its_port(steps_with_sense_requests(12));
+      StartServerNamingItsPort(steps_with_sense_requests(12));
   ASSERT_NE(server, nullptr);
   const TestKey key(server->port());
   ASSERT_NE(key.key(), 0) << "a queue keyed " << server->port() << " exists already";
@@ -444,7 +363,7 @@ TEST(Timer, TicksTheRealPlayerThroughAWholeRun) {
 
   timer.Signal(SIGTERM);
   EXPECT_EQ(timer.Wait(kStartTimeout), 0);
-  EXPECT_FALSE(queue_exists(key.key()));
+  EXPECT_FALSE(QueueExists(key.key()));
   EXPECT_EQ(timer.Stderr(), "");
 }
 
@@ -462,15 +381,15 @@ TEST(TeamLauncher, RunsTheTeamOnTheExternalTimer) {
   for (const LauncherEnding &ending : endings) {
     SCOPED_TRACE(ending.name);
     const std::unique_ptr<ScriptedServer> server =
-        start_server_naming_its_port(steps_with_sense_requests(ending.steps));
+        StartServerNamingItsPort(steps_with_sense_requests(ending.steps));
     ASSERT_NE(server, nullptr);
     const TestKey key(server->port());
     ASSERT_NE(key.key(), 0) << "a queue keyed " << server->port() << " exists already";
     const TempDir run_dir("quorvex-launcher");
-    setenv("QUORVEX_PLAYER", kPlayer.c_str(), 1);
-    setenv("QUORVEX_FORMATIONS", QUORVEX_BUILD_DATA, 1);
-    setenv("QUORVEX_TIMER", kTimer.c_str(), 1);
-    setenv("QUORVEX_RUN_DIR", run_dir.path().c_str(), 1);
+    const ScopedEnv env({{"QUORVEX_PLAYER", kPlayer},
+                         {"QUORVEX_FORMATIONS", kFormationDir},
+                         {"QUORVEX_TIMER", kTimer},
+                         {"QUORVEX_RUN_DIR", run_dir.path()}});
     const fs::path team_dir = run_dir.path() / "Orly";
     int timer_pid = 0;
     {
@@ -485,13 +404,13 @@ TEST(TeamLauncher, RunsTheTeamOnTheExternalTimer) {
       std::ifstream(team_dir / "1" / kPidFile) >> players_timer;
       EXPECT_GT(timer_pid, 0);
       EXPECT_EQ(players_timer, timer_pid);
-      EXPECT_TRUE(queue_exists(key.key()));
+      EXPECT_TRUE(QueueExists(key.key()));
       if (ending.interrupt) team.Signal(SIGINT);
       EXPECT_EQ(team.Wait(kRunTimeout), 0) << team.Stderr();
       EXPECT_EQ(server->finished(), !ending.interrupt);
     }
     EXPECT_FALSE(fs::exists(team_dir / kPidFile));
-    EXPECT_FALSE(queue_exists(key.key()));
+    EXPECT_FALSE(QueueExists(key.key()));
     // A launcher that failed may have left its timer running.
     if (timer_pid > 0 && kill(timer_pid, 0) == 0) {
       ADD_FAILURE() << "the timer outlived the launcher";

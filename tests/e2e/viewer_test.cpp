@@ -1,31 +1,21 @@
 // The viewer program watching the real player on the timer's ticks: what the player
 // believes and the view cone it draws reach the log and the pictures.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/ipc.h>
-#include <sys/msg.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/child_process.h"
 #include "e2e/player_run.h"
+#include "e2e/timer_run.h"
 #include "foundation/vector.h"
 #include "support/sight_composer.h"
 #include "support/svg_reader.h"
@@ -35,11 +25,17 @@
 namespace {
 
 using e2e::Args;
+using e2e::Eventually;
+using e2e::FileText;
 using e2e::kFormationDir;
 using e2e::kPlayer;
 using e2e::kRunTimeout;
+using e2e::kStartTimeout;
+using e2e::kTimer;
 using e2e::RecordedStart;
 using e2e::RequestSenseBodies;
+using e2e::StartServerNamingItsPort;
+using e2e::TestKey;
 using sight_composer::ComposeSight;
 using sight_composer::Pose;
 using sight_composer::Scene;
@@ -49,9 +45,7 @@ using test_server::Step;
 
 namespace fs = std::filesystem;
 
-const std::string kTimer = std::string(QUORVEX_BIN_DIR) + "/quorvex_timer";
 const std::string kViewer = std::string(QUORVEX_BIN_DIR) + "/quorvex_viewer";
-constexpr double kStartTimeout = 5;
 constexpr int kSightDelayMs = 5;  // the sight comes well before the decision's tick
 constexpr int kSteps = 10;
 
@@ -66,53 +60,12 @@ constexpr float kAngleTolerance = 3;
 constexpr float kLogTolerance = 0.02f;
 constexpr float kConeEdge = 20;
 
-constexpr const char *kRecordedPort = "(port 6200)";
-
-// A port of 127.0.0.1 that was free a moment ago.
-std::optional<int> FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return std::nullopt;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-                     getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
-  close(fd);
-  if (!bound) return std::nullopt;
-  return ntohs(address.sin_port);
-}
-
-std::string file_text(const fs::path &path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool eventually_exists(const fs::path &path) {
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartTimeout);
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 float angle_between(float a, float b) {
   float d = std::fmod(a - b, 360.0f);
   if (d > 180) d -= 360;
   if (d < -180) d += 360;
   return d;
 }
-
-// The queue keyed by the server's port goes with the test, whoever made it.
-struct QueueKey {
-  int key;
-  ~QueueKey() {
-    const int id = msgget(key, 0);
-    if (id != -1) msgctl(id, IPC_RMID, nullptr);
-  }
-};
 
 struct ConeEdge {
   Vector from, to;
@@ -165,17 +118,11 @@ TEST(Viewer, ShowsThePlayersBeliefsAndViewConeFromTheTimersQueue) {
     scenario.steps.push_back(
         Step{cycle, {}, {{kSightDelayMs, ComposeSight(cycle, pose, scene)}}, true});
   // The player keys its queue by the port the server's parameters name, so they name ours.
-  const std::optional<int> server_port = FreeUdpPort();
-  ASSERT_TRUE(server_port.has_value());
-  std::string &params = scenario.handshake.at(0);
-  const std::size_t named = params.find(kRecordedPort);
-  ASSERT_NE(named, std::string::npos);
-  params.replace(named, std::strlen(kRecordedPort), "(port " + std::to_string(*server_port) + ")");
-  ScriptedServer server(scenario);
-  ASSERT_TRUE(server.Start(*server_port));
-  ASSERT_TRUE(msgget(server.port(), 0) == -1 && errno == ENOENT)
-      << "a queue keyed " << server.port() << " exists already";
-  const QueueKey queue{server.port()};
+  const std::unique_ptr<ScriptedServer> started = StartServerNamingItsPort(scenario);
+  ASSERT_NE(started, nullptr);
+  ScriptedServer &server = *started;
+  const TestKey queue(server.port());
+  ASSERT_NE(queue.key(), 0) << "a queue keyed " << server.port() << " exists already";
 
   const TempDir run_dir("quorvex-viewer-e2e");
   ASSERT_TRUE(run_dir.made());
@@ -186,7 +133,8 @@ TEST(Viewer, ShowsThePlayersBeliefsAndViewConeFromTheTimersQueue) {
   const std::string port = std::to_string(server.port());
   ChildProcess timer;
   ASSERT_TRUE(timer.Start(kTimer, {"-p", port}, dir.string()));
-  ASSERT_TRUE(eventually_exists(dir / "PID.soccertimer")) << timer.Stderr();
+  ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "PID.soccertimer"); }, kStartTimeout))
+      << timer.Stderr();
   ChildProcess viewer;
   ASSERT_TRUE(viewer.Start(
       kViewer, {"-p", port, "-o", (dir / "viewer.log").string(), "-svg", (dir / "svg").string()}));
@@ -203,7 +151,7 @@ TEST(Viewer, ShowsThePlayersBeliefsAndViewConeFromTheTimersQueue) {
   EXPECT_EQ(viewer.Wait(kStartTimeout), 0);
   EXPECT_EQ(viewer.Stderr(), "");
 
-  const std::vector<LoggedFrame> frames = read_log(file_text(dir / "viewer.log"));
+  const std::vector<LoggedFrame> frames = read_log(FileText(dir / "viewer.log"));
   int believed = 0;
   for (const LoggedFrame &frame : frames) {
     SCOPED_TRACE(frame.header);
@@ -231,7 +179,7 @@ TEST(Viewer, ShowsThePlayersBeliefsAndViewConeFromTheTimersQueue) {
         << half;
   }
   // One decision a step, each after the step's sight.
-  EXPECT_GE(believed, kSteps / 2) << file_text(dir / "viewer.log");
+  EXPECT_GE(believed, kSteps / 2) << FileText(dir / "viewer.log");
 
   ASSERT_FALSE(frames.empty());
   const std::string last = "l7_" + [&] {
@@ -245,7 +193,7 @@ TEST(Viewer, ShowsThePlayersBeliefsAndViewConeFromTheTimersQueue) {
     ++pictures;
   }
   EXPECT_EQ(pictures, static_cast<int>(frames.size()));
-  const viewer_test::Document svg = viewer_test::ReadSvg(file_text(dir / "svg" / last));
+  const viewer_test::Document svg = viewer_test::ReadSvg(FileText(dir / "svg" / last));
   ASSERT_EQ(svg.error, "") << last;
   EXPECT_EQ(svg.All("ellipse", "self").size(), frames.back().self ? 1u : 0u);
   EXPECT_EQ(svg.All("line", "drawing").size(), frames.back().lines.size());

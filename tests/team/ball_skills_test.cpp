@@ -13,6 +13,7 @@
 #include "config/hetro_player.h"
 #include "config/server_params.h"
 #include "support/error_capture.h"
+#include "support/round_numbers.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -34,34 +35,16 @@ const Vector kTouching(0.385f, 0);            // the ball at the foot, straight 
 const Vector kStill;
 
 // The agent is number 2 on the left, at the origin facing +x with the neck straight, still,
-// rested, in play on, without a sight this step; the server's default parameters, so that
-// a dash of 100 adds 0.6, a turn of up to 180 takes effect at rest, and the ball decays by
-// 0.94.
+// rested, in play on, without a sight this step; the server's default parameters, which are
+// the round numbers (support/round_numbers.h) but for the ball's top speed of 2.7. Its type
+// is made of them.
 class BallSkillsTest : public TeamTest {
  protected:
   void SetUp() override {
     TeamTest::SetUp();
-    SP_ball_decay = 0.94f;
+    UseRoundNumbers();
     SP_ball_speed_max = 2.7f;
-    SP_ball_accel_max = 2.7f;
-    SP_kick_power_rate = 0.027f;
-    SP_max_power = 100;
-    SP_ball_size = 0.085f;
-    SP_player_size = 0.3f;
-    SP_kickable_margin = 0.7f;
-    SP_player_decay = 0.4f;
-    SP_player_speed_max = 1.2f;
-    SP_player_accel_max = 1;
-    SP_inertia_moment = 5;
-    SP_dash_power_rate = 0.006f;
-    SP_max_moment = 180;
-    SP_stamina_max = 4000;
-    SP_stamina_inc_max = 45;
-    SP_effort_dec_thr = 0.3f;
     SP_goal_width = 14.02f;
-    SP_visible_angle = 90;
-    CP_tired_buffer = 10;
-    CP_max_go_to_point_angle_err = 5;
     HP[player().HPType] = HetroPlayer();
     InMode(PM_Play_On);
     Stand(Vector(0, 0), 0);

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "config/client_params.h"
-#include "config/hetro_player.h"
 #include "config/server_params.h"
 #include "support/error_capture.h"
+#include "support/round_numbers.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -20,56 +20,20 @@ using ::testing::Contains;
 
 constexpr float kAngleTol = 1e-3f;
 
-// Round numbers throughout: the player, number 2 on the left, stands rested at the origin
-// facing +x with its neck straight. A dash of 100 accelerates by 0.6, speed at most 1.2,
-// decay 0.4, inertia 5 (no effect at rest), size 0.3 with a ball of 0.085; the stamina
-// reserve is 4000 * 0.3 + 10 = 1210. The view cone is 90 degrees wide, so a scan step is
-// 2 * 45 - 15 = 75 and the watched point goes 45 - 15 = 30 off the neck.
+// Round numbers throughout (support/round_numbers.h): the player, number 2 on the left,
+// stands rested at the origin facing +x with its neck straight. The view cone is 90
+// degrees wide, so a scan step is 2 * 45 - 15 = 75 and the watched point goes 45 - 15 = 30
+// off the neck.
 class MovementTest : public TeamTest {
  protected:
   void SetUp() override {
     TeamTest::SetUp();
-    SP_stamina_max = 4000;
-    SP_effort_dec_thr = 0.3f;
-    SP_recover_dec_thr = 0.3f;
-    SP_player_accel_max = 1;
-    SP_max_power = 100;
-    SP_min_power = -100;
-    SP_max_moment = 180;
-    SP_min_moment = -180;
-    SP_max_neck_angle = 90;
-    SP_min_neck_angle = -90;
-    SP_max_neck_moment = 180;
-    SP_min_neck_moment = -180;
-    SP_visible_angle = 90;
-    SP_ball_decay = 0.94f;
-    SP_ball_speed_max = 3;
-    SP_ball_size = 0.085f;
-    CP_tired_buffer = 10;
-    CP_at_point_buffer = 1;
-    CP_max_go_to_point_angle_err = 5;
-    CP_ball_moving_threshold = 0.2f;
-    CreateHetroPlayers(1);
-    HetroPlayer &type = HP[0];
-    type.player_speed_max = 1.2;
-    type.player_decay = 0.4;
-    type.inertia_moment = 5;
-    type.dash_power_rate = 0.006;
-    type.player_size = 0.3;
-    type.stamina_inc_max = 45;
-    type.effort_min = 0.6;
-    type.effort_max = 1;
-    type.extra_stamina = 0;
+    UseRoundNumbers();
+    MakeRoundPlayerTypes(1);
     player().HPType = 0;
 
     Localise(Vector(0, 0), 0);
     Rested(4000);
-  }
-  void TearDown() override {
-    WW_GET_BALL_SIMPLE_PREDICTION = FALSE;
-    WW_GET_BALL_PREDICTED_CYCLES = 10;
-    WW_GET_BALL_MAX_PREDICTED_CYCLES = 10;
-    TeamTest::TearDown();
   }
 
   void Rested(float stamina) {
@@ -102,6 +66,20 @@ class MovementTest : public TeamTest {
     EXPECT_NEAR(pending().action_power, power, kAngleTol) << what;
     EXPECT_EQ(me().cmd & CMD_dash, CMD_dash) << what;
   }
+
+ private:
+  // The get-ball search's settings are the team's globals, not options, so the parameter
+  // snapshot does not hold them: they go back as they were when the test ends.
+  struct GetBallSettings {
+    const Bool simple = WW_GET_BALL_SIMPLE_PREDICTION;
+    const int fixed_cycles = WW_GET_BALL_PREDICTED_CYCLES;
+    const int last_cycle = WW_GET_BALL_MAX_PREDICTED_CYCLES;
+    ~GetBallSettings() {
+      WW_GET_BALL_SIMPLE_PREDICTION = simple;
+      WW_GET_BALL_PREDICTED_CYCLES = fixed_cycles;
+      WW_GET_BALL_MAX_PREDICTED_CYCLES = last_cycle;
+    }
+  } get_ball_settings_;
 };
 
 // --- Going to a point ---

@@ -188,6 +188,8 @@ struct ScriptedServer::Impl {
   void Drain(Port port);
   void Begin(const std::string &first, const sockaddr_in &from);
   void Fire(const Event &event);
+  bool Held(const Event &event) const { return awaited && event.step > *awaited; }
+  void Release(Clock::time_point next_at_soonest);
   void Send(Port from, const std::string &text);
   void Count(const std::string &text);
   double Elapsed() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -205,6 +207,8 @@ struct ScriptedServer::Impl {
   std::optional<sockaddr_in> player;
   std::vector<Event> events;
   std::size_t next_event = 0;
+  std::optional<std::size_t> awaited;  // the step whose answer holds the later ones back
+  Clock::time_point await_until;
   Counts counts;
   std::string view_quality = "high";
   std::string view_width = "normal";
@@ -217,10 +221,16 @@ struct ScriptedServer::Impl {
 
 void ScriptedServer::Impl::Run() {
   for (;;) {
-    int timeout_ms = -1;
+    std::optional<Clock::time_point> wake_at;
     if (player && next_event < events.size()) {
-      const auto wait =
-          std::chrono::ceil<std::chrono::milliseconds>(events[next_event].at - Clock::now());
+      const Event &next = events[next_event];
+      wake_at = Held(next) ? await_until : next.at;
+    } else if (awaited) {
+      wake_at = await_until;
+    }
+    int timeout_ms = -1;
+    if (wake_at) {
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake_at - Clock::now());
       timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
     }
     pollfd fds[kPorts + 1];
@@ -231,10 +241,12 @@ void ScriptedServer::Impl::Run() {
     for (int i = 0; i < kPorts; ++i) {
       if (fds[i].revents & POLLIN) Drain(static_cast<Port>(i));
     }
+    if (awaited && Clock::now() >= await_until) Release(Clock::now());
     // Absolute deadlines: a late wake-up delays one datagram, not every later one.
-    while (next_event < events.size() && events[next_event].at <= Clock::now())
+    while (next_event < events.size() && events[next_event].at <= Clock::now() &&
+           !Held(events[next_event]))
       Fire(events[next_event++]);
-    if (player && next_event == events.size()) finished = true;
+    if (player && next_event == events.size() && !awaited) finished = true;
   }
 }
 
@@ -253,6 +265,8 @@ void ScriptedServer::Impl::Drain(Port port) {
       received.push_back({Elapsed(), text, nul, port});
     }
     if (port == Port::Player) Count(text);
+    if (port == Port::Player && awaited)
+      Release(Clock::now() + std::chrono::milliseconds(scenario.step_ms / 2));
     if (port == Port::WellKnown && !player) Begin(text, from);
   }
 }
@@ -302,11 +316,31 @@ void ScriptedServer::Impl::Fire(const Event &event) {
   if (event.extra >= 0) {
     const Timed &extra = step.extras[static_cast<std::size_t>(event.extra)];
     Send(extra.foreign ? Port::Foreign : Port::Player, extra.text);
-  } else if (step.sense_text.empty()) {
-    Send(Port::Player, SenseBody(step.cycle, view_quality, view_width, counts));
   } else {
-    Send(Port::Player, step.sense_text);
+    Send(Port::Player, step.sense_text.empty()
+                           ? SenseBody(step.cycle, view_quality, view_width, counts)
+                           : step.sense_text);
+    if (step.awaits_answer) {
+      awaited = event.step;
+      await_until = Clock::now() + std::chrono::milliseconds(scenario.answer_wait_ms);
+    }
   }
+}
+
+// The later steps keep their spacing, moved as a whole when the next of them was due
+// before next_at_soonest.
+void ScriptedServer::Impl::Release(Clock::time_point next_at_soonest) {
+  const auto later = events.begin() + static_cast<std::ptrdiff_t>(next_event);
+  const auto first_held =
+      std::find_if(later, events.end(), [this](const Event &e) { return Held(e); });
+  if (first_held != events.end() && first_held->at < next_at_soonest) {
+    const Clock::duration delay = next_at_soonest - first_held->at;
+    for (auto it = later; it != events.end(); ++it)
+      if (Held(*it)) it->at += delay;
+    std::stable_sort(later, events.end(),
+                     [](const Event &a, const Event &b) { return a.at < b.at; });
+  }
+  awaited.reset();
 }
 
 void ScriptedServer::Impl::Send(Port from, const std::string &text) {

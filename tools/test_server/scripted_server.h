@@ -42,6 +42,11 @@ struct Step {
   std::string sense_text;  // empty: the server composes the body sense (SenseBody)
   std::vector<Timed> extras;
   bool send_sense = true;
+  // The player answers this step's body sense: the later steps wait for the answer (any
+  // datagram to the player port), so that on a slow machine it still comes within its own
+  // step. The next step then goes out half a step after it at the soonest; without an
+  // answer in Scenario::answer_wait_ms, as soon as that has passed.
+  bool awaits_answer = false;
 };
 
 struct Scenario {
@@ -52,6 +57,8 @@ struct Scenario {
   std::string play_mode = "before_kick_off";
   std::vector<std::string> handshake;  // sent after the reply, in order, each its own datagram
   int step_ms = 100;
+  // Well below the 2 s of silence after which the player gives up the server.
+  int answer_wait_ms = 1000;
   std::vector<Step> steps;  // step k's body sense goes out at (handshake end) + (k+1)*step_ms
 };
 
@@ -100,7 +107,8 @@ class ScriptedServer {
 
   // Polls the record until done holds or timeout_s passes; true when done held.
   bool WaitFor(std::function<bool(const std::vector<Received> &)> done, double timeout_s) const;
-  bool finished() const;  // every step has been sent
+  // Every step has been sent, and every answer awaited has come or been waited for.
+  bool finished() const;
 
  private:
   struct Impl;  // sockets, thread and record
