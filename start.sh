@@ -7,8 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: $0 [-h HOST] [-p PORT] [-t TEAMNAME] [-n NUMBER] [-e] [-- PLAYER_OPTION ...]" >&2
+  echo "usage: $0 [-h HOST] [-p PORT] [-t TEAMNAME] [-n NUMBER] [-c CLOCK | -e] [-- PLAYER_OPTION ...]" >&2
   echo "  defaults: -h localhost -p 6000 -t Quorvex -n 11 (NUMBER: players to start, 1-11)" >&2
+  echo "  -c CLOCK: the players' clock in real time, tick (the default: the interval timer" >&2
+  echo "     ticks ten times a cycle) or event (wakes only for input and for decisions);" >&2
+  echo "     a synchronous server needs no clock, whichever is named" >&2
   echo "  -e: the players take their ticks from quorvex_timer (one per PORT at a time)" >&2
   echo "  PLAYER_OPTIONs go to every player (e.g. -- -belief_log beliefs.txt)" >&2
   exit 2
@@ -19,12 +22,14 @@ port=6000
 team=Quorvex
 number=11
 external=false
-while getopts "h:p:t:n:e" option; do
+clock=tick
+while getopts "h:p:t:n:c:e" option; do
   case $option in
     h) host=$OPTARG ;;
     p) port=$OPTARG ;;
     t) team=$OPTARG ;;
     n) number=$OPTARG ;;
+    c) clock=$OPTARG ;;
     e) external=true ;;
     *) usage ;;
   esac
@@ -33,6 +38,11 @@ shift $((OPTIND - 1))
 player_options=("$@")
 [[ $port =~ ^[0-9]+$ ]] || usage
 [[ $number =~ ^[0-9]+$ ]] && ((number >= 1 && number <= 11)) || usage
+[[ $clock == tick || $clock == event ]] || usage
+if $external && [[ $clock == event ]]; then
+  echo "start.sh: -e and -c event name two clocks; choose one" >&2
+  exit 2
+fi
 # The name goes into the server's init message as one word.
 [[ $team =~ ^[A-Za-z0-9_-]+$ ]] || { echo "team name: letters, digits, _ and - only" >&2; exit 2; }
 
@@ -81,6 +91,7 @@ stop_timer() {
 trap 'stop; stop_timer' EXIT
 
 common=(-host "$host" -port "$port" -team_name "$team")
+if [[ $clock == event ]]; then common+=(-event_clock on); fi
 if $external; then
   timer=$(realpath "$timer")
   mkdir -p "$run_dir"

@@ -5,6 +5,7 @@
 int CP_interrupts_per_cycle = 10;
 int CP_interrupts_left_to_act = 7;
 int CP_external_timer = 0;
+int CP_event_clock = 0;
 int CP_no_players_in_program = 11;
 float CP_version = 8.05f;
 char CP_host[50] = "localhost";
@@ -39,6 +40,7 @@ const option_t kRows[] = {
     Int("interrupts_per_cycle", CP_interrupts_per_cycle),
     Int("interrupts_left_to_act", CP_interrupts_left_to_act),
     OnOff("use_external_timer", CP_external_timer),
+    OnOff("event_clock", CP_event_clock),
     Int("no_players_in_program", CP_no_players_in_program),
     Real("version", CP_version),
     Text("host", CP_host),

@@ -194,6 +194,8 @@ int apply_argument(const char *argument, const char *next) {
 void check_clock_options() {
   if (CP_interrupts_per_cycle < 1 || CP_interrupts_per_cycle > SP_simulator_step)
     fatal_error("interrupts_per_cycle must lie in 1..%d (simulator_step)", SP_simulator_step);
+  if (CP_event_clock && CP_external_timer)
+    fatal_error("event_clock and use_external_timer are two clocks: choose one");
   const int longest_step =
       std::max({SP_simulator_step, SP_sense_body_step, SP_send_vi_step, SP_send_step});
   if (SP_slow_down_factor < 1 || SP_slow_down_factor > INT_MAX / std::max(longest_step, 1))

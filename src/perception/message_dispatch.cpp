@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "config/hetro_player.h"
+#include "config/server_params.h"
 #include "foundation/diagnostics.h"
 #include "foundation/scanners.h"
 #include "perception/sensed_info.h"
@@ -19,6 +20,12 @@ constexpr int kViewModeWordLength = 10;
 constexpr int kRefereeSenderLength = 8;       // "referee "
 constexpr int kOnlineCoachPrefixLength = 13;  // "online_coach_"
 constexpr std::string_view kChangePlayerTypeHead = "(change_player_type ";
+constexpr std::string_view kThink = "(think)";
+constexpr std::string_view kSynchSeeConfirmed = "(ok synch_see)";
+
+bool is(const char *msg, std::string_view text) {
+  return std::strncmp(msg, text.data(), text.size()) == 0;
+}
 
 bool message_kind(const char *msg, SenseType *kind) {
   if (!msg[0] || !msg[1] || !msg[2]) return false;
@@ -157,8 +164,20 @@ void BasePlayer::Parse(char *msg) {
   // A substitution shares its fourth character with hear and carries no cycle; it counts
   // before the first decision too, as a reconnecting player gets them right after the
   // handshake.
-  if (std::strncmp(msg, kChangePlayerTypeHead.data(), kChangePlayerTypeHead.size()) == 0) {
+  if (is(msg, kChangePlayerTypeHead)) {
     Parse_ChangePlayerType(msg + kChangePlayerTypeHead.size());
+    return;
+  }
+  // A synchronous server's cycle ends in a think: everything of the cycle came before it.
+  if (is(msg, kThink)) {
+    if (SP_synch_mode)
+      Think();
+    else
+      my_error("A think from a server that does not play synchronously");
+    return;
+  }
+  if (is(msg, kSynchSeeConfirmed)) {
+    SynchSee = TRUE;
     return;
   }
   SenseType kind;

@@ -129,6 +129,11 @@ int BaseClient::WaitSocketMessage() {
   return 0;
 }
 
+void BaseClient::SignalInput(bool on) {
+  const int flags = fcntl(Sock.socketfd, F_GETFL, 0);
+  if (flags != -1) fcntl(Sock.socketfd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+}
+
 void BaseClient::CloseSocketConnection() {
   if (Sock.socketfd >= 0) close(Sock.socketfd);
   Sock.socketfd = -1;

@@ -2,11 +2,15 @@
 
 #include <netinet/in.h>
 
+#include <limits>
+
 // One UDP conversation with the soccer server: a non-blocking socket that raises SIGIO
 // when a datagram arrives, and one text buffer each way. Every live client is kept in
 // a process-wide list, which the signal handlers walk.
 
 constexpr int kMaxMessage = 4096;
+// No tick of the clock can make a client act before new input comes.
+constexpr int kNoTick = std::numeric_limits<int>::max();
 
 struct Socket {
   int socketfd = -1;
@@ -34,6 +38,9 @@ class BaseClient {
 
   virtual void TimerCallback() = 0;
   virtual void SocketCallback() = 0;
+  // How many ticks from now the first one comes at which TimerCallback would act, if no
+  // input came meanwhile; kNoTick when none would.
+  virtual int TicksUntilAction() const { return kNoTick; }
 
   // 0 on success; -1 unknown host, -2 no socket, -3 owner not set, -4 bind failed.
   int InitSocketConnection(const char *host, int port);
@@ -45,6 +52,8 @@ class BaseClient {
   // Polls for about 5 seconds: 1 as soon as a datagram came, else 0.
   int WaitSocketMessage();
   void CloseSocketConnection();
+  // Whether a datagram's arrival raises SIGIO; off for the clocks that wait on the socket.
+  void SignalInput(bool on);
 
  private:
   bool FromServer(const sockaddr_in &source) const;

@@ -43,6 +43,9 @@ void BasePlayer::InitializePlayer() {
   if (InitSocketConnection(CP_host, SP_port) != 0)
     fatal_error("BasePlayer::BasePlayer -> Can't open connection !");
   SendInitializeMessage();
+  // Sights in step with the cycles, right after the body sense: without it a sight comes
+  // at a real-time moment that may fall after the cycle's decision.
+  if (SP_synch_mode) SendSocketMessage("(synch_see)");
   CreateModels();
   CreateBehaviours();
   reset_stamina();
@@ -150,30 +153,50 @@ void BasePlayer::TimerCallback() {
 
   if (running && CP_interrupts_per_cycle - InterruptsThisCycle > CP_interrupts_left_to_act) return;
   if (!running) StoppedClockMSec += tick_interval_ms();
+  if (WaitingForSight()) return;
+  if (CurrentTime > LastActionOpTime) Decide();
+}
 
-  // With sights faster than cycles, wait for this step's sight, unless the view was just
-  // changed for a better one and the sensor does not show it yet. Sights are taken in only
-  // after the first decision, so that one never waits.
-  if (LastActionOpTime != Time() && MySightInterval() < SP_simulator_step &&
-      LastSightTime < CurrentTime) {
-    const bool view_improving =
-        LastAction->change_view_valid() &&
-        (LastAction->change_view_width > ViewWidth || (LastAction->change_view_width <= ViewWidth &&
-                                                       LastAction->change_view_qual > ViewQuality));
-    if (!view_improving) return;
-  }
+int BasePlayer::TicksUntilAction() const {
+  // Once the step is decided, or while its sight is awaited, only input can change that.
+  if (!(CurrentTime > LastActionOpTime) || WaitingForSight()) return kNoTick;
+  if (ClockStopped) return 1;
+  const int counted = LastInterruptTime != CurrentTime ? 0 : InterruptsThisCycle;
+  return std::max(1, CP_interrupts_per_cycle - CP_interrupts_left_to_act - counted);
+}
 
-  if (CurrentTime > LastActionOpTime) {
-    if (running && CurrentTime - 1 != LastActionOpTime && LastActionOpTime.t != 0)
-      my_error("Missed a cycle!!  (%d %d)", LastActionOpTime.t, LastActionOpTime.s);
-    if (NewSight) FirstActionOpSinceLastSight = TRUE;
-    if (NoModels > 0) Beliefs.Write(CurrentTime, *ModelPtr[0], HeardSays);
-    ExecuteBehaviours();
-    LastActionOpTime = CurrentTime;
-    FirstActionOpSinceLastSight = FALSE;
-    SendCommands();
-    NewSight = FALSE;
+void BasePlayer::Think() {
+  if (CurrentTime > LastActionOpTime && !WaitingForSight()) {
+    // A whole step passes in each think while the clock stands, as its ticks would add.
+    if (ClockStopped) StoppedClockMSec += SP_simulator_step;
+    Decide();
   }
+  SendSocketMessage("(done)");
+}
+
+bool BasePlayer::WaitingForSight() const {
+  // Sights are taken in only after the first decision, so that one never waits.
+  if (LastActionOpTime == Time() || MySightInterval() >= SP_simulator_step ||
+      !(LastSightTime < CurrentTime))
+    return false;
+  const Command &last = *LastAction;
+  const bool view_improving =
+      last.change_view_valid() &&
+      (last.change_view_width > ViewWidth ||
+       (last.change_view_width <= ViewWidth && last.change_view_qual > ViewQuality));
+  return !view_improving;
+}
+
+void BasePlayer::Decide() {
+  if (!ClockStopped && CurrentTime - 1 != LastActionOpTime && LastActionOpTime.t != 0)
+    my_error("Missed a cycle!!  (%d %d)", LastActionOpTime.t, LastActionOpTime.s);
+  if (NewSight) FirstActionOpSinceLastSight = TRUE;
+  if (NoModels > 0) Beliefs.Write(CurrentTime, *ModelPtr[0], HeardSays);
+  ExecuteBehaviours();
+  LastActionOpTime = CurrentTime;
+  FirstActionOpSinceLastSight = FALSE;
+  SendCommands();
+  NewSight = FALSE;
 }
 
 void BasePlayer::ExecuteBehaviours() {

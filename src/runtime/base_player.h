@@ -77,6 +77,9 @@ class BasePlayer : public BaseClient {
 
   Vqual ViewQuality = VQ_High;
   Vwidth ViewWidth = VW_Normal;
+  // The server sends sights in step with its cycles (it confirmed "(synch_see)"): every
+  // cycle narrow, every second normal, every third wide, each wider than in real time.
+  Bool SynchSee = FALSE;
   Vwidth LastViewWidth = VW_Normal;
   Time ViewWidthTime;
 
@@ -134,6 +137,10 @@ class BasePlayer : public BaseClient {
 
   void TimerCallback() override;
   void SocketCallback() override;
+  int TicksUntilAction() const override;
+  // The synchronous server's "(think)": decide as the tick clock would at its acting tick,
+  // send the commands, then "(done)".
+  void Think();
   // Connects, performs the handshake, creates models and behaviours, sets up the field.
   virtual void InitializePlayer();
   virtual void CreateModels();
@@ -146,6 +153,9 @@ class BasePlayer : public BaseClient {
   Bool ReadInitReply(const char *reply);
   // Sends the pending commands of the chosen behaviour, in the fixed order.
   void SendCommands();
+  // Whether the step's decision is held back for its sight: sights come faster than
+  // cycles, none has come in this step, and the last command did not just improve the view.
+  bool WaitingForSight() const;
 
   // One server message, and its parsers by kind; rest is the text after the cycle.
   void Parse(char *msg);
@@ -259,6 +269,8 @@ class BasePlayer : public BaseClient {
  protected:
   // The field's fixed areas and spots, the side-dependent score, and the landmarks.
   void InitializeField();
+  // The step's decision: the behaviours run once and their commands go out.
+  void Decide();
   // The marker and line tables and the side-relative names, once the side is known.
   void InitializeMarkers();
 

@@ -166,7 +166,23 @@ Bool BasePlayer::SensedInfoKnown(Time time) const {
   return Bool(time == sense_time || time == prev_sense_time);
 }
 
+namespace {
+
+// In step with the cycles a narrow sight comes every cycle, a normal one every second and
+// a wide one every third, and the server widens the view to match: two thirds of the
+// visible angle per cycle between sights.
+int synch_see_cycles(Vwidth width) {
+  switch (width) {
+    case VW_Narrow: return 1;
+    case VW_Normal: return 2;
+    default: return 3;
+  }
+}
+
+}  // namespace
+
 int BasePlayer::MySightInterval() const {
+  if (SynchSee) return synch_see_cycles(ViewWidth) * SP_simulator_step;
   int interval = SP_send_step;
   if (ViewWidth == VW_Narrow) interval /= 2;
   if (ViewWidth == VW_Wide) interval *= 2;
@@ -179,8 +195,13 @@ Time BasePlayer::PreviousSightTime() const { return LastSightTime - LastSightInt
 float BasePlayer::MyViewAngle(Time time) const {
   const Vwidth width = time < ViewWidthTime ? LastViewWidth : ViewWidth;
   float angle = SP_visible_angle;
-  if (width == VW_Narrow) angle /= 2;
-  if (width == VW_Wide) angle *= 2;
+  if (SynchSee) {
+    angle = angle * static_cast<float>(2 * synch_see_cycles(width)) / 3;
+  } else if (width == VW_Narrow) {
+    angle /= 2;
+  } else if (width == VW_Wide) {
+    angle *= 2;
+  }
   return angle / 2;
 }
 

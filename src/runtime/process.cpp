@@ -1,14 +1,21 @@
 #include "runtime/process.h"
 
+#include <poll.h>
 #include <sys/time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/option.h"
 #include "config/player_type_params.h"
 #include "config/server_params.h"
+#include "foundation/diagnostics.h"
 #include "runtime/base_client.h"
 #include "runtime/base_player.h"
+#include "runtime/event_clock.h"
 #include "runtime/external_timer.h"
 
 volatile sig_atomic_t ServerAlive = 1;
@@ -18,7 +25,13 @@ sigset_t sigalrmask;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kSilentCyclesToQuit = 20;
+// A synchronous server waits this long for a slow player's answer, then goes on.
+constexpr std::chrono::milliseconds kServerLongestWait{1250};
+// One process plays one player; the clocks that wait on sockets poll at most this many.
+constexpr int kMaxPolledClients = 16;
 
 int clock_signal() { return CP_external_timer ? SIGUSR1 : SIGALRM; }
 
@@ -33,6 +46,91 @@ void install(int signal, void (*handler)(int), const sigset_t &blocked) {
 template <typename Callback>
 void for_each_client(Callback callback) {
   for (BaseClient *client = BaseClient::First; client; client = client->Next) callback(*client);
+}
+
+// One tick of the decision clock, whichever clock made it.
+void tick_clients() {
+  for_each_client([](BaseClient &client) { client.TimerCallback(); });
+  if (ALARMsigSinceIOsig++ > kSilentCyclesToQuit * CP_interrupts_per_cycle) ServerAlive = 0;
+}
+
+// Reads and parses what every client has waiting; true when some of it was the server's.
+bool take_input() {
+  bool heard = false;
+  for_each_client([&heard](BaseClient &client) {
+    client.SocketCallback();
+    // Only the server's datagrams show that it is there: junk from elsewhere does not.
+    if (client.HeardServer) heard = true;
+    client.HeardServer = false;
+  });
+  if (heard) ALARMsigSinceIOsig = 0;
+  return heard;
+}
+
+// Sleeps until a client's socket has input or the deadline has come; true on input.
+bool wait_for_input(Clock::time_point deadline) {
+  pollfd fds[kMaxPolledClients];
+  nfds_t count = 0;
+  for_each_client([&](BaseClient &client) {
+    if (count < kMaxPolledClients) fds[count++] = {client.Sock.socketfd, POLLIN, 0};
+  });
+  timespec timeout{};
+  const timespec *limit = nullptr;
+  if (deadline != Clock::time_point::max()) {
+    const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timeout.tv_sec = static_cast<time_t>(seconds.count());
+    timeout.tv_nsec = static_cast<long>((left - seconds) / std::chrono::nanoseconds(1));
+    limit = &timeout;
+  }
+  return ppoll(fds, count, limit, nullptr) > 0;
+}
+
+// The real-time clock that wakes only for input and for the ticks at which a player acts
+// or the silence rule ends the process; the ticks between are run when it wakes.
+void run_event_clock() {
+  for_each_client([](BaseClient &client) { client.SignalInput(false); });
+  EventClock clock(Clock::now(), std::chrono::milliseconds(tick_interval_ms()));
+  while (ServerAlive) {
+    long ticks = kSilentCyclesToQuit * CP_interrupts_per_cycle + 2L - ALARMsigSinceIOsig;
+    for_each_client([&ticks](const BaseClient &client) {
+      ticks = std::min<long>(ticks, client.TicksUntilAction());
+    });
+    const Clock::time_point wake = clock.Due(std::max(ticks, 1L));
+    clock.Plan(wake);
+    const bool input = wait_for_input(wake);
+    clock.CatchUp(Clock::now(), tick_clients);
+    if (input && ServerAlive) take_input();
+  }
+}
+
+// A synchronous server ends each cycle with "(think)" and waits for every player's
+// "(done)": the players decide as they parse it, and no clock ticks. The server is gone
+// once it has been silent for longer than it ever waits for a slow player.
+void run_synchronous() {
+  if (CP_external_timer)
+    fatal_error(
+        "The server plays synchronously: the external timer, a real-time clock, "
+        "cannot drive the player (use_external_timer off)");
+  for_each_client([](BaseClient &client) { client.SignalInput(false); });
+  const Clock::duration silence = std::max<Clock::duration>(
+      kSilentCyclesToQuit * std::chrono::milliseconds(SP_simulator_step), 2 * kServerLongestWait);
+  Clock::time_point heard = Clock::now();
+  while (ServerAlive) {
+    if (wait_for_input(heard + silence) && take_input()) {
+      heard = Clock::now();
+    } else if (Clock::now() >= heard + silence) {
+      ServerAlive = 0;
+    }
+  }
+}
+
+// The specified clock: the interval timer (or the external timer) ticks, and both kinds of
+// work run in the signal handlers.
+void run_tick_clock() {
+  INIT_TIMER();
+  const sigset_t mask = init_handler();
+  while (ServerAlive) wait_for_signals(mask);
 }
 
 }  // namespace
@@ -58,20 +156,14 @@ sigset_t init_handler() {
 
 void sigio_handler(int) {
   sigprocmask(SIG_BLOCK, &sigalrmask, nullptr);
-  for_each_client([](BaseClient &client) {
-    client.SocketCallback();
-    // Only the server's datagrams show that it is there: junk from elsewhere does not.
-    if (client.HeardServer) ALARMsigSinceIOsig = 0;
-    client.HeardServer = false;
-  });
+  take_input();
   RUN_TIMER();
   sigprocmask(SIG_UNBLOCK, &sigalrmask, nullptr);
 }
 
 void sigalrm_handler(int) {
   sigprocmask(SIG_BLOCK, &sigiomask, nullptr);
-  for_each_client([](BaseClient &client) { client.TimerCallback(); });
-  if (ALARMsigSinceIOsig++ > kSilentCyclesToQuit * CP_interrupts_per_cycle) ServerAlive = 0;
+  tick_clients();
   RUN_TIMER();
   sigprocmask(SIG_UNBLOCK, &sigiomask, nullptr);
 }
@@ -105,9 +197,14 @@ int RunPlayerProcess(int argc, const char *const *argv, void (*create_players)()
   sigprocmask(SIG_BLOCK, &sigiomask, nullptr);
 
   create_players();
-  INIT_TIMER();
-  const sigset_t mask = init_handler();
-  while (ServerAlive) wait_for_signals(mask);
+  // The server's parameters tell whether it waits for its players; in real time the
+  // option chooses the clock.
+  if (SP_synch_mode)
+    run_synchronous();
+  else if (CP_event_clock)
+    run_event_clock();
+  else
+    run_tick_clock();
 
   // No handler may walk the clients while they are being deleted.
   sigprocmask(SIG_BLOCK, &sigalrmask, nullptr);

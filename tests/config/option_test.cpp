@@ -154,6 +154,8 @@ TEST_F(CommandLineDeathTest, BadArgumentsEndTheProgram) {
       {{"-interrupts_per_cycle", "101"},
        "interrupts_per_cycle must lie in 1..100 (simulator_step)"},
       {{"-simulator_step", "5"}, "interrupts_per_cycle must lie in 1..5 (simulator_step)"},
+      {{"-event_clock", "on", "-use_external_timer", "on"},
+       "event_clock and use_external_timer are two clocks: choose one"},
       {{"-slow_down_factor", "0"}, "slow_down_factor must lie in 1..14316557"},
       {{"-slow_down_factor", "14316558"}, "slow_down_factor must lie in 1..14316557"},
   };

@@ -28,7 +28,7 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
   ASSERT_EQ(PP_OPTION.Next, &CP_OPTION);
   EXPECT_EQ(rows_of(SP_OPTION).size(), 151u);  // back_dash_rate included
   EXPECT_EQ(rows_of(PP_OPTION).size(), 23u);
-  EXPECT_EQ(rows_of(CP_OPTION).size(), 28u);  // belief_log included
+  EXPECT_EQ(rows_of(CP_OPTION).size(), 29u);  // belief_log and event_clock included
 
   std::set<std::string> keys;
   std::set<const void *> variables;
@@ -59,6 +59,7 @@ TEST_F(ParameterSets, DefaultsAreTheBuiltInValues) {
   EXPECT_STREQ(SP_log_date_format, "%Y%m%d%H%M-");
   EXPECT_STREQ(SP_logfile, "");
   EXPECT_STREQ(CP_belief_log, "");  // no belief log unless asked for
+  EXPECT_EQ(CP_event_clock, 0);     // the tick clock unless asked for
   EXPECT_STREQ(CP_host, "localhost");
   EXPECT_STREQ(MyTeamName, "Quorvex");
   EXPECT_FLOAT_EQ(CP_version, 8.05f);

@@ -176,6 +176,90 @@ TEST_F(PlayerTest, DecidesOnceWithoutASightBeforeWaitingForSights) {
   EXPECT_EQ(player_.LastSightTime, Time(1, 0));
 }
 
+// The event clock sleeps until the tick TicksUntilAction names: it must be the very tick at
+// which the tick clock decides, and none while no tick could.
+TEST_F(PlayerTest, KnowsHowManyTicksFromNowItWillDecide) {
+  constexpr int kNone = -1;
+  const struct {
+    const char *what;
+    void (*set_up)(TestPlayer &);
+    int ticks;
+  } cases[] = {
+      {"a new running step", [](TestPlayer &p) { p.update_time(2); }, 3},
+      {"two ticks of the step gone", [](TestPlayer &p) { p.SenseAndTick(2, 2); }, 1},
+      {"the step decided", [](TestPlayer &p) { p.SenseAndTick(2, 3); }, kNone},
+      {"a later step", [](TestPlayer &p) { p.SenseAndTick(2, 9), p.update_time(3); }, 3},
+      {"a sub-step of the stopped clock",
+       [](TestPlayer &p) {
+         p.SetPlayMode(PM_Before_Kick_Off);
+         p.SenseAndTick(0, 1);
+         p.update_time(0);
+       },
+       1},
+      {"a narrow view's sight awaited",
+       [](TestPlayer &p) {
+         p.SenseAndTick(1, 3);
+         p.ViewWidth = VW_Narrow;
+         p.update_time(2);
+       },
+       kNone},
+      {"the awaited sight came after the acting tick",
+       [](TestPlayer &p) {
+         p.SenseAndTick(1, 3);
+         p.ViewWidth = VW_Narrow;
+         p.SenseAndTick(2, 5);
+         p.LastSightTime = p.CurrentTime;
+       },
+       1},
+      {"acting on every tick",
+       [](TestPlayer &p) {
+         CP_interrupts_left_to_act = CP_interrupts_per_cycle;
+         p.update_time(2);
+       },
+       1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPlayer player;
+    player.SetPlayMode(PM_Play_On);
+    c.set_up(player);
+    const int predicted = player.TicksUntilAction();
+    EXPECT_EQ(predicted, c.ticks == kNone ? kNoTick : c.ticks);
+    const int before = player.behaviour->decisions;
+    int ticks = 0;
+    while (player.behaviour->decisions == before && ticks < 30) {
+      player.TimerCallback();
+      ++ticks;
+    }
+    EXPECT_EQ(player.behaviour->decisions == before ? kNone : ticks, c.ticks);
+    CP_interrupts_left_to_act = 7;
+  }
+}
+
+TEST_F(PlayerTest, ASynchronousServerConfirmingSynchSeeMakesSightsComeWithTheCycles) {
+  char confirmed[] = "(ok synch_see)";
+  player_.Parse(confirmed);
+  ASSERT_EQ(player_.SynchSee, TRUE);
+  // Narrow every cycle, normal every second, wide every third, each two thirds of the
+  // visible angle wider per cycle between sights; the server keeps the quality high.
+  const struct {
+    Vwidth width;
+    int interval;
+    float half_angle;
+  } modes[] = {{VW_Narrow, 100, 30}, {VW_Normal, 200, 60}, {VW_Wide, 300, 90}};
+  for (const auto &mode : modes) {
+    player_.ViewWidth = mode.width;
+    EXPECT_EQ(player_.MySightInterval(), mode.interval);
+    EXPECT_FLOAT_EQ(player_.MyViewAngle(), mode.half_angle);
+  }
+  // Never faster than the cycles: no decision waits for a sight.
+  player_.SetPlayMode(PM_Play_On);
+  player_.SenseAndTick(1, 3);
+  player_.ViewWidth = VW_Narrow;
+  player_.SenseAndTick(2, 3);
+  EXPECT_EQ(player_.behaviour->decisions, 2);
+}
+
 TEST_F(PlayerTest, ClockRestartMapsStoppedSubStepsOntoCycles) {
   player_.SetPlayMode(PM_Before_Kick_Off);
   player_.CurrentTime = Time(0, 7);
@@ -408,6 +492,48 @@ TEST_F(PlayerTest, FieldGeometryAndScoresFollowTheSide) {
   EXPECT_EQ(player_.OwnPenaltyArea.IsWithin(Vector(-40, 20)), TRUE);
   EXPECT_EQ(player_.TheirGoalieArea.IsWithin(Vector(46, 0)), FALSE);
   EXPECT_EQ(player_.MyRightGoalKickSpot, Vector(-47, 9.16f));
+}
+
+// A synchronous server's think: the step's commands, then done, whether or not the player
+// had anything to decide; a think of another step decides that step.
+TEST_F(SendingTest, AThinkDecidesOnceAStepAndAlwaysAnswersDone) {
+  SP_synch_mode = 1;
+  player_.behaviour->fill = [](Command &c, const BasePlayer &p) {
+    c.action_type = CMD_turn;
+    c.action_time = p.CurrentTime;
+    std::snprintf(c.action_command, sizeof c.action_command, "(turn %d.%d)", p.CurrentTime.t,
+                  p.CurrentTime.s);
+  };
+  char think[] = "(think)";
+  const auto turn = [](const char *text) { return std::string(text) + '\0'; };
+  const std::string done("(done)\0", 7);
+
+  player_.ReadInitReply("(init l 2 before_kick_off)");
+  for (int sub_step = 0; sub_step < 2; ++sub_step) {
+    player_.update_time(0);
+    player_.Parse(think);
+  }
+  EXPECT_THAT(Received(), ElementsAre(turn("(turn 0.1)"), done, turn("(turn 0.2)"), done));
+  EXPECT_EQ(player_.StoppedClockMSec, 2 * SP_simulator_step);
+
+  player_.SetPlayMode(PM_Play_On);
+  player_.update_time(1);
+  player_.Parse(think);
+  player_.Parse(think);  // the same step again: nothing left to decide
+  EXPECT_THAT(Received(), ElementsAre(turn("(turn 1.0)"), done, done));
+  EXPECT_EQ(player_.behaviour->decisions, 3);
+}
+
+TEST_F(SendingTest, AThinkFromAServerInRealTimeIsIgnored) {
+  player_.SetPlayMode(PM_Play_On);
+  player_.update_time(1);
+  ErrorCapture errors;
+  char think[] = "(think)";
+  player_.Parse(think);
+  EXPECT_THAT(Received(), IsEmpty());
+  EXPECT_EQ(player_.behaviour->decisions, 0);
+  EXPECT_THAT(errors.reports(),
+              ElementsAre("A think from a server that does not play synchronously"));
 }
 
 TEST_F(SendingTest, AnEmptyDecisionSendsNothing) {

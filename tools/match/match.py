@@ -4,8 +4,9 @@ starts it, our team and an opponent, shows the play as it goes, and at the end p
 score, the match report and where every file is.
 
 Exit status 0 when the match was played through and every player of ours ended well; 1 when
-the server could not be had or failed, a team could not connect, or a player of ours
-crashed or ended with a non-zero status; 2 on bad usage.
+the server could not be had or failed, a team could not connect, a player of ours crashed or
+ended with a non-zero status, or (synchronous) the server missed a cycle waiting for a
+player; 2 on bad usage.
 """
 import argparse
 import datetime
@@ -43,6 +44,13 @@ PROXY = "damage_proxy"  # likewise damage_proxy.out, .err, and .log: every datag
 PROXY_START_S = 5
 PROXY_READY = re.compile(r"listening on 127\.0\.0\.1:(\d+) .* seed (\d+)")
 PROXY_TOTALS = re.compile(r"^damage_proxy: totals (.*)$", re.M)
+# A synchronous server waits at most 1.25 s for each player's (done), then says so and goes
+# on; a player that stopped answering makes it miss every cycle, so the match is stopped at
+# the third cycle missed in a row.
+MISSED_CYCLE = re.compile(r"^Someone missed a cycle at (\d+)$", re.M)
+MISSED_IN_A_ROW_TO_STOP = 3
+CLOCKS = ("tick", "event")
+CPU_SAMPLE_S = 1.0
 
 
 class MatchError(Exception):
@@ -77,6 +85,14 @@ def parse_arguments(argv):
                         help="the opponent's name (default Rival, or Still for the still team)")
     parser.add_argument("-o", "--opponent", default="ours", metavar="OPPONENT",
                         help="who plays against us (see below; default ours)")
+    parser.add_argument("--synch", action="store_true",
+                        help="play synchronously: the server goes on to the next cycle as soon "
+                        "as every player has answered, as fast as the players think (for "
+                        "measuring; to watch live, play in real time)")
+    parser.add_argument("--clock", choices=CLOCKS, default="tick",
+                        help="our players' clock in real time: tick (the default: ten ticks a "
+                        "cycle) or event (wakes only for input and decisions, the same "
+                        "decisions); a synchronous match needs no clock")
     parser.add_argument("--damage", type=float, metavar="SHARE",
                         help="put a proxy between the server and our team that damages this "
                         "share (0 to 1) of the server's datagrams to our players and sprays "
@@ -136,7 +152,7 @@ def server_options(args, port, out):
         # The server kicks off by itself once both teams are in, and ends after the match.
         "server::auto_mode=true", "server::kick_off_wait=30", "server::connect_wait=300",
         "server::game_over_wait=20",
-        "server::synch_mode=false",
+        f"server::synch_mode={'true' if args.synch else 'false'}",
         "server::game_logging=true", "server::text_logging=true",
         f"server::game_log_dir={out}", f"server::text_log_dir={out}",
         "server::game_log_fixed=true", "server::text_log_fixed=true",
@@ -198,6 +214,7 @@ class GameLogFollower:
         self.names = ("", "")
         self.score = (0, 0)
         self.events = []  # (cycle, mode), new ones since the caller last took them
+        self.pace = Pace()
 
     def poll(self):
         try:
@@ -229,8 +246,121 @@ class GameLogFollower:
 
     def status_line(self):
         left, right = self.names
-        return (f"cycle {self.cycle:5d}  {self.mode:<20s} "
+        line = (f"cycle {self.cycle:5d}  {self.mode:<20s} "
                 f"{left} {self.score[0]} - {self.score[1]} {right}")
+        rate = self.pace.rate(self.cycle)
+        return line if rate is None else f"{line}  {rate:5.0f} cycles/s"
+
+
+class Pace:
+    """Cycles per second over the last few seconds of play."""
+
+    WINDOW_S = 5
+
+    def __init__(self, clock=time.monotonic):
+        self.clock = clock
+        self.samples = []  # (time, cycle)
+
+    def rate(self, cycle):
+        now = self.clock()
+        self.samples.append((now, cycle))
+        while len(self.samples) > 2 and now - self.samples[1][0] >= self.WINDOW_S:
+            self.samples.pop(0)
+        (start, first), (end, last) = self.samples[0], self.samples[-1]
+        if end - start < 0.5 or last < first:
+            return None
+        return (last - first) / (end - start)
+
+
+class TextFollower:
+    """Reads a text file as a program writes it, whole lines only."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+
+    def new_lines(self):
+        try:
+            with open(self.path, "rb") as text:
+                text.seek(self.offset)
+                data = text.read()
+        except FileNotFoundError:
+            return []
+        complete = data[:data.rfind(b"\n") + 1]
+        self.offset += len(complete)
+        return complete.decode(errors="replace").splitlines()
+
+
+class MissedCycles:
+    """The cycles a synchronous server says it missed waiting for a player's (done)."""
+
+    def __init__(self, server_err):
+        self.follower = TextFollower(server_err)
+        self.cycles = []
+
+    def poll(self):
+        """The cycles newly reported."""
+        new = [int(m.group(1)) for line in self.follower.new_lines()
+               for m in [MISSED_CYCLE.match(line)] if m]
+        self.cycles += new
+        return new
+
+    def in_a_row(self):
+        """How many of the last reported cycles follow each other."""
+        run = 1 if self.cycles else 0
+        while run < len(self.cycles) and self.cycles[-run - 1] == self.cycles[-run] - 1:
+            run += 1
+        return run
+
+
+def silent_players(server_out, commands, cycle):
+    """The players the server let in and has not let go that sent no (done) in cycle: those
+    it waited for. Reads what the server wrote so far (its logs are flushed every cycle)."""
+    with open(server_out, errors="replace") as out:
+        text = out.read()
+    joined = set(re.findall(r"player \((\S+) (\d+)\) connected", text))
+    gone = set(re.findall(r"A player disconnected : \((\S+) (\d+)\)", text))
+    done = re.compile(rf"^{cycle},\d+\tRecv (\S+)_(\d+): \(done\)")
+    answered = set()
+    try:
+        with open(commands, errors="replace") as log:
+            for line in log:
+                match = done.match(line)
+                if match:
+                    answered.add(match.groups())
+    except FileNotFoundError:
+        pass
+    return sorted(joined - gone - answered, key=lambda p: (p[0], int(p[1])))
+
+
+class TeamCpu:
+    """The processor time each team's processes have used: every process in the team's
+    session, sampled while they run (a process's time is gone with it)."""
+
+    def __init__(self, teams):
+        self.sessions = {team.popen.pid: team.name for team in teams}
+        self.used = {}  # process id -> (team, seconds)
+        self.tick = os.sysconf("SC_CLK_TCK")
+
+    def sample(self):
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            # After the name: state, ppid, pgrp, session, ..., utime and stime 12th and 13th.
+            team = self.sessions.get(int(fields[3]))
+            if team:
+                self.used[int(entry)] = (team, (int(fields[11]) + int(fields[12])) / self.tick)
+
+    def seconds(self):
+        totals = dict.fromkeys(self.sessions.values(), 0.0)
+        for team, seconds in self.used.values():
+            totals[team] += seconds
+        return totals
 
 
 class Match:
@@ -246,6 +376,8 @@ class Match:
         self.ours = [args.team] + ([args.opponent_name] if args.opponent == "ours" else [])
         self.team_ends = {}  # per team: its exit status and how long after the server it ended
         self.damage = None  # the proxy's counts
+        self.cpu = None  # each team's processor time, sampled while it plays
+        self.pace = None  # the match's cycles and wall time
 
     def path(self, name):
         return os.path.join(self.out, name)
@@ -333,7 +465,8 @@ class Match:
     def start_team(self, name, port):
         env = dict(os.environ, QUORVEX_RUN_DIR=self.path("run"))
         return self.start(name, [os.path.join(ROOT, "start.sh"), "-h", "127.0.0.1", "-p", str(port),
-                                 "-t", name, "--", "-belief_log", BELIEFS], env=env)
+                                 "-t", name, "-c", self.args.clock, "--", "-belief_log", BELIEFS],
+                          env=env)
 
     def start_opponent(self, port):
         name, kind = self.args.opponent_name, self.args.opponent
@@ -399,11 +532,19 @@ class Match:
 
     def follow(self, server, teams):
         game = GameLogFollower(self.path("match.rcg"))
+        missed = MissedCycles(self.path(f"{SERVER}.err"))
+        self.cpu = TeamCpu(teams)
         last_printed = -1
+        last_sampled = 0
         tenth = max(2 * self.args.half // 10, 1)
+        started = time.monotonic()
         while server.status() is None:
             game.poll()
             self.show_new_errors()
+            self.watch_missed_cycles(missed)
+            if time.monotonic() - last_sampled >= CPU_SAMPLE_S:
+                last_sampled = time.monotonic()
+                self.cpu.sample()
             if self.tty:
                 self.clear_status()
                 sys.stdout.write(game.status_line())
@@ -421,8 +562,12 @@ class Match:
                 pass
         server_end = time.monotonic()
         game.poll()
+        self.watch_missed_cycles(missed)
         self.clear_status()
         print(game.status_line(), flush=True)
+        self.pace = {"seconds": round(server_end - started, 1), "cycles": game.cycle}
+        say(f"{game.cycle} cycles in {server_end - started:.0f} s: "
+            f"{game.cycle / max(server_end - started, 1e-3):.0f} cycles a second")
         if server.status() != 0 or game.mode != "time_over":
             self.problems.append(f"the soccer server ended with status {server.status()} at cycle "
                                  f"{game.cycle} in {game.mode} (see {server.out_path})")
@@ -432,12 +577,27 @@ class Match:
             if process.name in self.ours and process.status() != 0:
                 self.problems += self.failed_players(process)
 
+    def watch_missed_cycles(self, missed):
+        """Each cycle the server missed waiting for a player is a fault of the match, named
+        with the players it waited for; a run of them ends the match at once."""
+        for cycle in missed.poll():
+            waited = silent_players(self.path(f"{SERVER}.out"), self.path("match.rcl"), cycle)
+            names = ", ".join(f"{team} {unum}" for team, unum in waited) or "a player it does not name"
+            problem = f"the server missed cycle {cycle} waiting for {names} to answer"
+            self.clear_status()
+            say(problem)
+            self.problems.append(problem)
+        if missed.in_a_row() >= MISSED_IN_A_ROW_TO_STOP:
+            raise MatchError(f"the server missed {missed.in_a_row()} cycles in a row: a player "
+                             f"stopped answering; the match was stopped (see {self.path(SERVER + '.err')})")
+
     def wait_for_teams(self, teams, server_end):
         """The players end by themselves once the server is silent; a team's launcher ends
         with its last player, so its end is when the last of them ended."""
         deadline = server_end + TEAMS_END_S
         waiting = list(teams)
         while waiting and time.monotonic() < deadline:
+            self.cpu.sample()
             for process in [p for p in waiting if p.status() is not None]:
                 waiting.remove(process)
                 after = time.monotonic() - server_end
@@ -466,6 +626,10 @@ class Match:
         report = match_report.build_report(rcg, rcl if os.path.exists(rcl) else None,
                                            [self.path("run")])
         report["team_ends"] = self.team_ends
+        if self.pace:
+            report["pace"] = self.pace
+        if self.cpu:
+            report["cpu"] = self.cpu_figures()
         if self.damage is not None:
             report["damage"] = self.damage
         text = match_report.format_text(report)
@@ -476,6 +640,17 @@ class Match:
         print()
         print(text, end="" if text.endswith("\n") else "\n")
         self.replay_page(rcg, report)
+
+    def cpu_figures(self):
+        """Per team, the processor time its processes used, in all and per player and cycle."""
+        cycles = max(self.pace["cycles"] if self.pace else 0, 1)
+        figures = {}
+        for team, seconds in self.cpu.seconds().items():
+            figures[team] = {"seconds": round(seconds, 2),
+                             "ms_per_player_cycle": round(1000 * seconds / (PLAYERS * cycles), 3)}
+            say(f"{team} used {seconds:.1f} s of processor time: "
+                f"{figures[team]['ms_per_player_cycle']:.3f} ms per player and cycle")
+        return figures
 
     def replay_page(self, rcg, report):
         page = self.path(REPLAY)

@@ -5,7 +5,7 @@ each kick-off and then do nothing at all. An opponent for tests and for trying a
 usage: still_team.py HOST PORT TEAMNAME
 
 It ends with status 0 once the server has been silent for 2 s, with status 1 when a player
-could not join.
+could not join. A synchronous server's players answer each "(think)" with "(done)".
 """
 import re
 import select
@@ -49,6 +49,9 @@ class Player:
                 return False
         return False
 
+    def done(self):
+        self.sock.sendto(b"(done)\0", self.server)
+
     def take_place(self):
         x, y = PLACES[(self.unum - 1) % len(PLACES)]
         self.sock.sendto(f"(move {x} {y})\0".encode(), self.server)
@@ -78,6 +81,8 @@ def main(argv):
             last_heard = time.monotonic()
             if PLACE_AGAIN.match(data):
                 by_socket[sock].take_place()
+            elif data.startswith(b"(think)"):
+                by_socket[sock].done()
     return 0
 
 
