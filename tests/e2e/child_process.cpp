@@ -115,7 +115,7 @@ std::optional<int> ChildProcess::Wait(double timeout_s) {
                             std::chrono::duration<double>(timeout_s));
   while (!reaped_) {
     int wait_status = 0;
-    if (waitpid(pid_, &wait_status, WNOHANG) == pid_) {
+    if (wait4(pid_, &wait_status, WNOHANG, &usage_) == pid_) {
       Reap(wait_status);
     } else if (std::chrono::steady_clock::now() >= deadline) {
       kill(pid_, SIGKILL);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -27,6 +28,10 @@ class ChildProcess {
   // returned. Once the child has ended, later calls return its status at once.
   std::optional<int> Wait(double timeout_s);
 
+  // What the child used (processor time, context switches) once it ended by itself;
+  // zeros before.
+  const rusage &Usage() const { return usage_; }
+
   std::string Stdout() const;
   std::string Stderr() const;
   pid_t pid() const { return pid_; }
@@ -38,6 +43,7 @@ class ChildProcess {
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::optional<int> status_;  // unset when the child was killed on timeout
+  rusage usage_{};
   std::string stdout_path_;
   std::string stderr_path_;
 };

@@ -74,12 +74,13 @@ struct Outcome {
 
 // One whole run of a player program against a scenario, until the player ends.
 inline Outcome RunToEnd(const std::string &program, const test_server::Scenario &scenario,
-                        double timeout = kRunTimeout) {
+                        double timeout = kRunTimeout,
+                        const std::vector<std::string> &options = {}) {
   Outcome outcome;
   test_server::ScriptedServer server(scenario);
   if (!server.Start()) return outcome;
   ChildProcess player;
-  if (!player.Start(program, Args(server), kFormationDir)) return outcome;
+  if (!player.Start(program, Args(server, options), kFormationDir)) return outcome;
   outcome.status = player.Wait(timeout);
   server.Stop();
   outcome.error_output = player.Stderr();

@@ -36,6 +36,7 @@ using test_server::Port;
 using test_server::Received;
 using test_server::Scenario;
 using test_server::ScriptedServer;
+using test_server::Sent;
 using test_server::Step;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -273,20 +274,34 @@ std::vector<Decision> Decisions(const std::vector<Received> &received) {
   return decisions;
 }
 
+// On the event clock too: it sleeps through the ticks but counts them, and decides on the
+// third, never sooner than two intervals after the body sense.
 TEST(PlayerClock, DecidesOnceEachStepOnTheThirdTickAndSendsInOrder) {
-  Scenario scenario = RecordedStart();
-  RequestSenseBodies(scenario);
-  AddSteps(scenario, Cycles(1, 8));
-  const Outcome run = RunToEnd(kProbe, scenario);
-  ASSERT_EQ(run.status, 0) << run.error_output;
+  for (const std::vector<std::string> &clock :
+       {std::vector<std::string>{}, std::vector<std::string>{"-event_clock", "on"}}) {
+    SCOPED_TRACE(clock.empty() ? "tick clock" : "event clock");
+    Scenario scenario = RecordedStart();
+    RequestSenseBodies(scenario);
+    AddSteps(scenario, Cycles(1, 8));
+    const Outcome run = RunToEnd(kProbe, scenario, kRunTimeout, clock);
+    ASSERT_EQ(run.status, 0) << run.error_output;
 
-  std::vector<std::string> expected;
-  for (int cycle = 1; cycle <= 8; ++cycle) {
-    expected.push_back("(turn " + std::to_string(cycle) + " 0 3)");
-    expected.insert(expected.end(),
-                    {"(turn_neck 0)", "(say probe)", "(change_view normal high)", "(sense_body)"});
+    std::vector<std::string> expected;
+    for (int cycle = 1; cycle <= 8; ++cycle) {
+      expected.push_back("(turn " + std::to_string(cycle) + " 0 3)");
+      expected.insert(expected.end(), {"(turn_neck 0)", "(say probe)", "(change_view normal high)",
+                                       "(sense_body)"});
+    }
+    EXPECT_THAT(TextsOn(run.received, Port::Player), ElementsAreArray(expected));
+
+    std::vector<double> senses, turns;
+    for (const Sent &s : run.sent)
+      if (s.text.rfind("(sense_body", 0) == 0) senses.push_back(s.at);
+    for (const Received &r : run.received)
+      if (r.text.rfind("(turn ", 0) == 0) turns.push_back(r.at);
+    ASSERT_EQ(turns.size(), senses.size());
+    for (std::size_t k = 0; k < turns.size(); ++k) EXPECT_GE(turns[k] - senses[k], 0.02) << k;
   }
-  EXPECT_THAT(TextsOn(run.received, Port::Player), ElementsAreArray(expected));
 }
 
 TEST(PlayerClock, WhileTheClockStandsStillDecidesOnTheFirstTickOfEachSubStep) {
@@ -302,6 +317,73 @@ TEST(PlayerClock, WhileTheClockStandsStillDecidesOnTheFirstTickOfEachSubStep) {
     EXPECT_EQ(decisions[i].sub_step, i + 1);
     EXPECT_EQ(decisions[i].tick, 1);
   }
+}
+
+// A synchronous server: its parameters say so.
+Scenario SynchronousStart() {
+  Scenario scenario = RecordedStart();
+  scenario.synchronous = true;
+  std::string &params = scenario.handshake.at(0);
+  const std::string from = "(synch_mode 0)";
+  params.replace(params.find(from), from.size(), "(synch_mode 1)");
+  return scenario;
+}
+
+// Every think is answered with the step's decision, then done; a think of a step whose body
+// sense never came has nothing to decide. No clock ticks: the probe names tick 0.
+TEST(PlayerSynchronous, AsksForSightsInStepThenAnswersEachThinkWithItsDecisionAndDone) {
+  Scenario scenario = SynchronousStart();
+  scenario.step_ms = 0;
+  AddSteps(scenario, {1, 2, 3, 4});
+  scenario.steps[2].send_sense = false;
+  const Outcome run = RunToEnd(kProbe, scenario);
+  ASSERT_EQ(run.status, 0) << run.error_output;
+  EXPECT_TRUE(run.finished);
+
+  std::vector<std::string> expected = {"(synch_see)"};
+  for (const int cycle : {1, 2, 4}) {
+    expected.push_back("(turn " + std::to_string(cycle) + " 0 0)");
+    expected.insert(expected.end(),
+                    {"(turn_neck 0)", "(say probe)", "(change_view normal high)", "(done)"});
+    if (cycle == 2) expected.push_back("(done)");
+  }
+  EXPECT_THAT(TextsOn(run.received, Port::Player), ElementsAreArray(expected));
+}
+
+// A cycle of a synchronous server may last as long as it waits for its slowest player:
+// longer than the twenty cycles of real time the player waits, but never longer than twice
+// the server's longest wait (1.25 s), after which the player takes the server for gone.
+TEST(PlayerSynchronous, WaitsThroughASlowCycleAndEndsOnceTheServerIsGone) {
+  Scenario scenario = SynchronousStart();
+  scenario.step_ms = 2200;
+  AddSteps(scenario, {1, 2, 3});
+  ScriptedServer server(scenario);
+  const Clock::time_point started = Clock::now();
+  ASSERT_TRUE(server.Start());
+  ChildProcess player;
+  ASSERT_TRUE(player.Start(kProbe, Args(server), kFormationDir));
+  const auto status = player.Wait(kRunTimeout);
+  const double ended = seconds_since(started);
+  EXPECT_EQ(status, 0) << player.Stderr();
+  ASSERT_TRUE(server.finished());
+  int decisions = 0;
+  for (const Received &r : server.received()) decisions += r.text.rfind("(turn ", 0) == 0;
+  EXPECT_EQ(decisions, 3);
+  const double silent = ended - server.sent().back().at;
+  EXPECT_GT(silent, 2.4);
+  EXPECT_LT(silent, 6.0);
+}
+
+TEST(PlayerSynchronous, RefusesTheExternalTimerARealTimeClock) {
+  ScriptedServer server(SynchronousStart());
+  ASSERT_TRUE(server.Start());
+  ChildProcess player;
+  ASSERT_TRUE(player.Start(kPlayer, Args(server, {"-use_external_timer", "on"}), kFormationDir));
+  EXPECT_EQ(player.Wait(kRunTimeout), 1);
+  EXPECT_EQ(player.Stderr(),
+            "Quorvex CRITICAL ERROR: The server plays synchronously: the external timer, a "
+            "real-time clock, cannot drive the player (use_external_timer off)\nPROGRAM "
+            "TERMINATED !!!\n");
 }
 
 TEST(PlayerSafety, IgnoresDatagramsFromAnyoneButTheServer) {
@@ -410,8 +492,13 @@ TEST(TeamLauncher, NamesAFailedPlayerAndEndsWithStatusOne) {
 }
 
 TEST(TeamLauncher, RefusesBadArguments) {
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"-n", "12"}, {"-n", "0"}, {"-p", "x"}, {"-t", "a b"}, {"-q"}}) {
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"-n", "12"},
+                                               {"-n", "0"},
+                                               {"-p", "x"},
+                                               {"-t", "a b"},
+                                               {"-q"},
+                                               {"-c", "sundial"},
+                                               {"-e", "-c", "event"}}) {
     ChildProcess team;
     ASSERT_TRUE(team.Start(std::string(QUORVEX_SOURCE_DIR) + "/start.sh", args));
     EXPECT_EQ(team.Wait(kHandshakeTimeout), 2);

@@ -299,7 +299,7 @@ TEST_F(ScriptedServerTest, ExtrasFollowTheirStepsSenseAndForeignOnesComeFromAThi
 // step goes once the wait is over; the last step's answer is awaited too.
 TEST_F(ScriptedServerTest, StepsThatAwaitAnAnswerHoldTheNextUntilItCame) {
   Scenario scenario;
-  scenario.answer_wait_ms = 300;
+  scenario.answer_wait_ms = 600;
   for (int cycle = 1; cycle <= 4; ++cycle) {
     scenario.steps.push_back({cycle, {}, {}});
     scenario.steps.back().awaits_answer = true;
@@ -330,6 +330,56 @@ TEST_F(ScriptedServerTest, StepsThatAwaitAnAnswerHoldTheNextUntilItCame) {
   EXPECT_GE(after_late_answer, step_s / 2);
   EXPECT_LT(after_late_answer, step_s / 2 + kLateness);
   const double unanswered = sent[4].at - sent[3].at;
+  EXPECT_GE(unanswered, scenario.answer_wait_ms / 1000.0);
+  EXPECT_LT(unanswered, scenario.answer_wait_ms / 1000.0 + kLateness);
+}
+
+// As a synchronous server: a step's messages, then a think; the next step only once the
+// player said it is done, and a player that never says so is waited for answer_wait_ms.
+TEST_F(ScriptedServerTest, SynchronousStepsEndInAThinkAndWaitForDone) {
+  Scenario scenario;
+  scenario.synchronous = true;
+  scenario.answer_wait_ms = 600;
+  scenario.steps = {{1, "(sense_body 1)", {{40, "(see 1 late)"}, {3, "(hear 1 early)"}}},
+                    {2, "(sense_body 2)", {}},
+                    {3, "", {}, false},
+                    {4, "(sense_body 4)", {}}};
+  ASSERT_NO_FATAL_FAILURE(Connect(scenario));
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(synch_see)"));
+  const auto next = [this] {
+    const std::optional<Datagram> datagram = client_.Receive(kPatience);
+    return datagram ? datagram->text : "(nothing)";
+  };
+  // The answer to synch_see may come before or after the first step.
+  std::vector<std::string> first;
+  for (int i = 0; i < 5; ++i) first.push_back(next());
+  std::vector<std::string> without_answer = first;
+  without_answer.erase(std::remove(without_answer.begin(), without_answer.end(), "(ok synch_see)"),
+                       without_answer.end());
+  EXPECT_EQ(without_answer.size(), 4u);
+  EXPECT_EQ(without_answer, (std::vector<std::string>{"(sense_body 1)", "(hear 1 early)",
+                                                      "(see 1 late)", "(think)"}));
+  // Nothing more until the player is done, however long it takes.
+  EXPECT_TRUE(client_.ReceiveUntilQuiet(0.2).empty());
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(turn 1)"));
+  EXPECT_TRUE(client_.ReceiveUntilQuiet(0.1).empty());
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(done)"));
+  EXPECT_EQ(next(), "(sense_body 2)");
+  EXPECT_EQ(next(), "(think)");
+  // Not answered: the wait runs out, and a step without a body sense is a think alone.
+  EXPECT_EQ(next(), "(think)");
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(done)"));
+  EXPECT_EQ(next(), "(sense_body 4)");
+  EXPECT_EQ(next(), "(think)");
+  ASSERT_TRUE(client_.SendTo(reply_.from_port, "(done)"));
+  EXPECT_TRUE(server_->WaitFor([this](const auto &) { return server_->finished(); }, kPatience));
+
+  const std::vector<Sent> sent = server_->sent();
+  const auto at = [&sent](const std::string &text) {
+    return std::find_if(sent.begin(), sent.end(), [&](const Sent &s) { return s.text == text; })
+        ->at;
+  };
+  const double unanswered = at("(sense_body 4)") - at("(sense_body 2)");
   EXPECT_GE(unanswered, scenario.answer_wait_ms / 1000.0);
   EXPECT_LT(unanswered, scenario.answer_wait_ms / 1000.0 + kLateness);
 }

@@ -378,6 +378,7 @@ class Match:
         self.damage = None  # the proxy's counts
         self.cpu = None  # each team's processor time, sampled while it plays
         self.pace = None  # the match's cycles and wall time
+        self.missed_run = None  # [first, last, names, index in problems]: the latest missed cycles
 
     def path(self, name):
         return os.path.join(self.out, name)
@@ -583,13 +584,23 @@ class Match:
         for cycle in missed.poll():
             waited = silent_players(self.path(f"{SERVER}.out"), self.path("match.rcl"), cycle)
             names = ", ".join(f"{team} {unum}" for team, unum in waited) or "a player it does not name"
-            problem = f"the server missed cycle {cycle} waiting for {names} to answer"
             self.clear_status()
-            say(problem)
-            self.problems.append(problem)
+            say(f"the server missed cycle {cycle} waiting for {names} to answer")
+            self.note_missed(cycle, names)
         if missed.in_a_row() >= MISSED_IN_A_ROW_TO_STOP:
             raise MatchError(f"the server missed {missed.in_a_row()} cycles in a row: a player "
                              f"stopped answering; the match was stopped (see {self.path(SERVER + '.err')})")
+
+    def note_missed(self, cycle, names):
+        """One problem for each run of cycles missed in a row waiting for the same players."""
+        if self.missed_run and self.missed_run[1] == cycle - 1 and self.missed_run[2] == names:
+            first = self.missed_run[0]
+            self.problems[self.missed_run[3]] = (f"the server missed cycles {first} to {cycle} "
+                                                 f"waiting for {names} to answer")
+            self.missed_run[1] = cycle
+            return
+        self.problems.append(f"the server missed cycle {cycle} waiting for {names} to answer")
+        self.missed_run = [cycle, cycle, names, len(self.problems) - 1]
 
     def wait_for_teams(self, teams, server_end):
         """The players end by themselves once the server is silent; a team's launcher ends
@@ -597,7 +608,8 @@ class Match:
         deadline = server_end + TEAMS_END_S
         waiting = list(teams)
         while waiting and time.monotonic() < deadline:
-            self.cpu.sample()
+            if self.cpu:
+                self.cpu.sample()
             for process in [p for p in waiting if p.status() is not None]:
                 waiting.remove(process)
                 after = time.monotonic() - server_end

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -175,7 +176,10 @@ std::string SenseBody(int cycle, const std::string &quality, const std::string &
 }
 
 struct ScriptedServer::Impl {
-  // A scheduled datagram: a step's body sense (extra < 0) or one of its extras.
+  // A scheduled datagram: a step's body sense, one of its extras (extra >= 0) or, when
+  // synchronous, its think.
+  static constexpr int kSense = -1;
+  static constexpr int kThink = -2;
   struct Event {
     Clock::time_point at;
     std::size_t step;
@@ -265,8 +269,11 @@ void ScriptedServer::Impl::Drain(Port port) {
       received.push_back({Elapsed(), text, nul, port});
     }
     if (port == Port::Player) Count(text);
-    if (port == Port::Player && awaited)
+    if (port == Port::Player && text == "(synch_see)") Send(Port::Player, "(ok synch_see)");
+    if (port == Port::Player && awaited && !scenario.synchronous)
       Release(Clock::now() + std::chrono::milliseconds(scenario.step_ms / 2));
+    if (port == Port::Player && awaited && scenario.synchronous && text == "(done)")
+      Release(Clock::now());
     if (port == Port::WellKnown && !player) Begin(text, from);
   }
 }
@@ -299,13 +306,21 @@ void ScriptedServer::Impl::Begin(const std::string &first, const sockaddr_in &fr
   const Clock::time_point handshake_end = Clock::now();
   const std::chrono::milliseconds step(scenario.step_ms);
   for (std::size_t k = 0; k < scenario.steps.size(); ++k) {
-    const Clock::time_point sense_at = handshake_end + static_cast<int>(k + 1) * step;
-    if (scenario.steps[k].send_sense) events.push_back({sense_at, k, -1});
+    // Synchronous steps are also held back by the think of the one before.
+    const Clock::time_point sense_at =
+        handshake_end + static_cast<int>(scenario.synchronous ? k : k + 1) * step;
+    if (scenario.steps[k].send_sense) events.push_back({sense_at, k, kSense});
     const std::vector<Timed> &extras = scenario.steps[k].extras;
-    for (std::size_t i = 0; i < extras.size(); ++i) {
-      events.push_back(
-          {sense_at + std::chrono::milliseconds(extras[i].delay_ms), k, static_cast<int>(i)});
+    std::vector<int> order(extras.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&extras](int a, int b) { return extras[a].delay_ms < extras[b].delay_ms; });
+    for (const int i : order) {
+      const auto delay = scenario.synchronous ? std::chrono::milliseconds(0)
+                                              : std::chrono::milliseconds(extras[i].delay_ms);
+      events.push_back({sense_at + delay, k, i});
     }
+    if (scenario.synchronous) events.push_back({sense_at, k, kThink});
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const Event &a, const Event &b) { return a.at < b.at; });
@@ -313,17 +328,21 @@ void ScriptedServer::Impl::Begin(const std::string &first, const sockaddr_in &fr
 
 void ScriptedServer::Impl::Fire(const Event &event) {
   const Step &step = scenario.steps[event.step];
+  const bool awaits =
+      scenario.synchronous ? event.extra == kThink : event.extra == kSense && step.awaits_answer;
   if (event.extra >= 0) {
     const Timed &extra = step.extras[static_cast<std::size_t>(event.extra)];
     Send(extra.foreign ? Port::Foreign : Port::Player, extra.text);
+  } else if (event.extra == kThink) {
+    Send(Port::Player, "(think)");
   } else {
     Send(Port::Player, step.sense_text.empty()
                            ? SenseBody(step.cycle, view_quality, view_width, counts)
                            : step.sense_text);
-    if (step.awaits_answer) {
-      awaited = event.step;
-      await_until = Clock::now() + std::chrono::milliseconds(scenario.answer_wait_ms);
-    }
+  }
+  if (awaits) {
+    awaited = event.step;
+    await_until = Clock::now() + std::chrono::milliseconds(scenario.answer_wait_ms);
   }
 }
 

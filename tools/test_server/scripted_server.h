@@ -29,6 +29,8 @@ struct Sent {
   Port port;
 };
 
+// A "(synch_see)" is answered "(ok synch_see)", as the real server answers it.
+//
 // A message sent delay_ms after its step's body sense; a foreign one leaves from a third
 // socket, as if someone other than the player's server port spoke.
 struct Timed {
@@ -51,6 +53,11 @@ struct Step {
 
 struct Scenario {
   enum class Reply { Auto, Custom, None } reply = Reply::Auto;
+  // As the server in synchronous mode: each step's body sense and extras (in the order of
+  // their delays) go out at once, then "(think)"; the next step follows as soon as the
+  // player answers "(done)" (or answer_wait_ms later), but never sooner than step_ms after
+  // the step before: 0 plays as fast as the player answers.
+  bool synchronous = false;
   std::string custom_reply;  // sent instead of the automatic reply (Reply::Custom)
   char side = 'l';
   int unum = 1;
@@ -59,7 +66,9 @@ struct Scenario {
   int step_ms = 100;
   // Well below the 2 s of silence after which the player gives up the server.
   int answer_wait_ms = 1000;
-  std::vector<Step> steps;  // step k's body sense goes out at (handshake end) + (k+1)*step_ms
+  // Step k's body sense goes out at (handshake end) + (k+1)*step_ms; synchronous: k*step_ms
+  // at the soonest.
+  std::vector<Step> steps;
 };
 
 // The server's counts of commands received from the player, by command word.

@@ -7,6 +7,7 @@ import io
 import os
 import signal
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
@@ -125,6 +126,7 @@ class ArgumentsTest(unittest.TestCase):
             ["--damage", "-0.1"],
             ["--damage", "nan"],
             ["--damage-seed", "3"],  # no damage to seed
+            ["--clock", "sundial"],
         ]
         for args in cases:
             with self.subTest(args=args), contextlib.redirect_stderr(io.StringIO()):
@@ -138,6 +140,13 @@ class ArgumentsTest(unittest.TestCase):
                          (3000, "Quorvex", "ours", "Rival"))
         self.assertEqual(match.parse_arguments(["-o", "still"]).opponent_name, "Still")
         self.assertIsNone(args.damage)
+        self.assertEqual((args.synch, args.clock), (False, "tick"))
+
+    def test_synch_makes_the_server_wait_for_its_players(self):
+        for argv, expected in ([], "server::synch_mode=false"), (["--synch"], "server::synch_mode=true"):
+            with self.subTest(argv=argv):
+                options = match.server_options(match.parse_arguments(argv), 6000, "/tmp/x")
+                self.assertIn(expected, options)
 
     def test_free_ports_are_three_in_a_row(self):
         first = match.free_ports()
@@ -216,6 +225,130 @@ class TeamEndsTest(unittest.TestCase):
         self.assertNotIn("Late", game.team_ends)
         self.assertEqual(game.problems, ["Late had not ended 1.0 s after the server"])
         self.assertIsNotNone(teams[2].status())
+
+
+class PaceTest(unittest.TestCase):
+    def test_cycles_a_second_over_the_last_seconds(self):
+        now = [0.0]
+        pace = match.Pace(clock=lambda: now[0])
+        self.assertIsNone(pace.rate(0))  # nothing to measure yet
+        samples = [(0.4, 40), (1.0, 100), (3.0, 300), (6.0, 600), (8.0, 1400)]
+        rates = []
+        for at, cycle in samples:
+            now[0] = at
+            rates.append(pace.rate(cycle))
+        self.assertIsNone(rates[0])  # under half a second
+        self.assertAlmostEqual(rates[1], 100)
+        self.assertAlmostEqual(rates[3], 100)
+        # The window keeps the last five seconds or so: from 3.0 s on, not from the start.
+        self.assertAlmostEqual(rates[4], (1400 - 300) / 5.0)
+
+
+class MissedCyclesTest(unittest.TestCase):
+    """What a synchronous server prints when a player did not answer, and whom it waited for."""
+
+    def setUp(self):
+        self.directory = fixtures.temporary_directory(self.addCleanup)
+
+    def write(self, name, text, mode="w"):
+        path = os.path.join(self.directory, name)
+        with open(path, mode) as out:
+            out.write(text)
+        return path
+
+    def test_reports_are_read_as_they_come_and_runs_counted(self):
+        err = self.write("server.err", "Created configuration file\nSomeone missed a cycle at 12\n")
+        missed = match.MissedCycles(err)
+        self.assertEqual(missed.poll(), [12])
+        self.assertEqual(missed.in_a_row(), 1)
+        self.write("server.err", "Someone missed a cycle at 40\nSomeone missed a cycle at 41\n"
+                   "Someone missed a cy", "a")
+        self.assertEqual(missed.poll(), [40, 41])
+        self.assertEqual(missed.in_a_row(), 2)
+        self.write("server.err", "cle at 42\n", "a")
+        self.assertEqual(missed.poll(), [42])
+        self.assertEqual(missed.in_a_row(), 3)
+        self.assertEqual(match.MissedCycles(os.path.join(self.directory, "none")).poll(), [])
+
+    def test_the_players_waited_for_are_those_in_play_without_a_done_in_that_cycle(self):
+        out = self.write("server.out", "A new (v8) player (Quorvex 1) connected.\n"
+                         "A new (v8) player (Quorvex 2) connected.\n"
+                         "A new (v18) player (Other 1) connected.\n"
+                         "A new (v8) player (Quorvex 3) connected.\n"
+                         "A player disconnected : (Quorvex 3)\n")
+        rcl = self.write("match.rcl", "7,0\tRecv Quorvex_1: (dash 10)\n7,0\tRecv Quorvex_1: (done)\n"
+                         "8,0\tRecv Quorvex_2: (done)\n7,0\tRecv Other_1: (done)\n")
+        self.assertEqual(match.silent_players(out, rcl, 7), [("Quorvex", "2")])
+        self.assertEqual(match.silent_players(out, rcl, 8), [("Other", "1"), ("Quorvex", "1")])
+
+    def test_a_run_of_missed_cycles_is_one_problem_and_three_stop_the_match(self):
+        game = quiet_match(self, ["--synch"])
+        self.write_into(game, "server.out", "A new (v8) player (Quorvex 5) connected.\n")
+        self.write_into(game, "match.rcl", "")
+        missed = match.MissedCycles(game.path("server.err"))
+        with contextlib.redirect_stdout(io.StringIO()) as said:
+            self.write_into(game, "server.err", "Someone missed a cycle at 3\n"
+                            "Someone missed a cycle at 9\nSomeone missed a cycle at 10\n")
+            game.watch_missed_cycles(missed)
+            self.write_into(game, "server.err", "Someone missed a cycle at 11\n", "a")
+            with self.assertRaises(match.MatchError) as stopped:
+                game.watch_missed_cycles(missed)
+        self.assertIn("missed 3 cycles in a row", str(stopped.exception))
+        self.assertIn("the server missed cycle 11 waiting for Quorvex 5 to answer", said.getvalue())
+        self.assertEqual(game.problems,
+                         ["the server missed cycle 3 waiting for Quorvex 5 to answer",
+                          "the server missed cycles 9 to 11 waiting for Quorvex 5 to answer"])
+
+    @staticmethod
+    def write_into(game, name, text, mode="w"):
+        os.makedirs(game.out, exist_ok=True)
+        with open(game.path(name), mode) as out:
+            out.write(text)
+
+
+class TeamCpuTest(unittest.TestCase):
+    def test_counts_the_processor_time_of_every_process_in_a_teams_session(self):
+        game = quiet_match(self, [])
+        os.makedirs(game.out, exist_ok=True)
+        # A launcher that leaves a busy player behind it, and a team that sleeps.
+        busy = game.start("Busy", ["sh", "-c", "timeout 0.6 sh -c 'while :; do :; done' & wait"])
+        idle = game.start("Idle", ["sleep", "0.6"])
+        cpu = match.TeamCpu([busy, idle])
+        deadline = time.monotonic() + 5
+        while (busy.status() is None or idle.status() is None) and time.monotonic() < deadline:
+            cpu.sample()
+            time.sleep(0.05)
+        seconds = cpu.seconds()
+        self.assertEqual(set(seconds), {"Busy", "Idle"})
+        self.assertGreater(seconds["Busy"], 0.2)
+        self.assertLess(seconds["Idle"], 0.1)
+
+
+class StillTeamTest(unittest.TestCase):
+    def test_answers_a_synchronous_servers_think_with_done(self):
+        server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(server.close)
+        server.bind(("127.0.0.1", 0))
+        server.settimeout(5)
+        team = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "match", "still_team.py"),
+                                 "127.0.0.1", str(server.getsockname()[1]), "Still"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(fixtures.stop, team)
+        players = []
+        for unum in range(1, 12):
+            data, player = server.recvfrom(4096)
+            self.assertTrue(data.startswith(b"(init Still"), data)
+            server.sendto(f"(init l {unum} before_kick_off)\0".encode(), player)
+            players.append(player)
+        answers = {}
+        while len(answers) < 11:
+            data, player = server.recvfrom(4096)
+            if data.startswith(b"(move"):
+                server.sendto(b"(think)\0", player)
+            else:
+                answers[player] = data
+        self.assertEqual(set(answers), set(players))
+        self.assertEqual(set(answers.values()), {b"(done)\0"})
 
 
 if __name__ == "__main__":

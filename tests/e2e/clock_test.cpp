@@ -1,0 +1,176 @@
+// The player program on each of its clocks, fed the same traffic: the tick clock (the
+// interval timer ticks ten times a cycle), the event clock (it wakes only for input and for
+// the tick at which it acts) and a synchronous server's thinks. Cycle by cycle all three
+// must decide alike: before the kick-off with the clock standing, in play with a sight every
+// second and then every third cycle, and all three end by themselves when the server falls
+// silent.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "e2e/player_run.h"
+#include "foundation/vector.h"
+#include "support/sight_composer.h"
+#include "test_server/scripted_server.h"
+
+namespace {
+
+using e2e::Args;
+using e2e::kFormationDir;
+using e2e::kPlayer;
+using e2e::RecordedStart;
+using sight_composer::ComposeSight;
+using sight_composer::Pose;
+using sight_composer::Scene;
+using test_server::Port;
+using test_server::Received;
+using test_server::Scenario;
+using test_server::ScriptedServer;
+using test_server::Sent;
+using test_server::Step;
+
+// Player 8, the left centre midfielder, stands still in the scripted world; the ball rolls
+// at it from the opponents' half, slowing as the server's ball does.
+const Pose kPose{Vector(-6, -20), 0, 0, {}};
+const Vector kBallStart(12, -8);
+const Vector kBallVelocity(-1.4f, -0.9f);
+constexpr float kBallDecay = 0.94f;
+// Synchronous sights are wider: two thirds of the visible angle per cycle between them.
+constexpr float kNormalHalfView = 60;
+
+constexpr int kSubSteps = 4;       // before the kick-off, the clock standing
+constexpr int kEveryOther = 12;    // cycles 1..12: a sight every second cycle
+constexpr int kEveryThird = 12;    // then a sight every third cycle
+constexpr int kCycles = kEveryOther + kEveryThird;
+// The player gives up a silent server after 20 cycles (2 s), a synchronous one after
+// 2.5 s; it also needs time to start.
+constexpr double kRunTimeout = 20;
+
+Scene SceneAt(int cycle) {
+  const float rolled = (1 - std::pow(kBallDecay, static_cast<float>(cycle))) / (1 - kBallDecay);
+  const Vector position = kBallStart + kBallVelocity * rolled;
+  const Vector velocity = kBallVelocity * std::pow(kBallDecay, static_cast<float>(cycle));
+  return Scene{sight_composer::Ball{position, velocity}, {}};
+}
+
+Step StepAt(int cycle, bool sight, const std::string &call = "") {
+  Step step{cycle, {}, {}, true};
+  if (!call.empty())
+    step.extras.push_back({0, "(hear " + std::to_string(cycle) + " referee " + call + ")"});
+  if (sight) step.extras.push_back({1, ComposeSight(cycle, kPose, SceneAt(cycle), kNormalHalfView)});
+  // Each answer stays within its own step, however slow the player is to give it.
+  step.awaits_answer = true;
+  return step;
+}
+
+// The traffic, in real time or as a synchronous server sends it. The server confirmed
+// synch_see in both, so that both players see alike.
+Scenario Traffic(bool synchronous) {
+  Scenario scenario = RecordedStart("before_kick_off");
+  scenario.side = 'l';
+  scenario.unum = 8;
+  scenario.synchronous = synchronous;
+  if (synchronous) scenario.step_ms = 0;  // as fast as the player answers
+  if (synchronous) {
+    std::string &params = scenario.handshake.at(0);
+    const std::string from = "(synch_mode 0)";
+    params.replace(params.find(from), from.size(), "(synch_mode 1)");
+  }
+  scenario.handshake.push_back("(ok synch_see)");
+  for (int sub_step = 1; sub_step <= kSubSteps; ++sub_step)
+    scenario.steps.push_back(StepAt(0, true, sub_step == kSubSteps ? "kick_off_l" : ""));
+  for (int cycle = 1; cycle <= kCycles; ++cycle) {
+    const int every = cycle <= kEveryOther ? 2 : 3;
+    scenario.steps.push_back(StepAt(cycle, cycle % every == 0, cycle == 1 ? "play_on" : ""));
+  }
+  return scenario;
+}
+
+struct ClockRun {
+  std::optional<int> status;
+  std::string error_output;
+  std::vector<std::vector<std::string>> steps;  // the player's commands in each step
+  long wake_ups = 0;                            // the times it slept and woke
+};
+
+// What the player sent in each step, from that step's body sense (or think) up to the
+// next step's: the clock's own words (done, synch_see) left out.
+std::vector<std::vector<std::string>> by_step(const std::vector<Sent> &sent,
+                                              const std::vector<Received> &received) {
+  std::vector<double> starts;
+  for (const Sent &s : sent)
+    if (s.port == Port::Player && s.text.rfind("(sense_body", 0) == 0) starts.push_back(s.at);
+  std::vector<std::vector<std::string>> steps(starts.size());
+  for (const Received &r : received) {
+    if (r.port != Port::Player || r.text == "(done)" || r.text == "(synch_see)") continue;
+    const auto later = std::upper_bound(starts.begin(), starts.end(), r.at) - starts.begin();
+    if (later > 0) steps[later - 1].push_back(r.text);
+  }
+  return steps;
+}
+
+ClockRun Play(const Scenario &scenario, const std::vector<std::string> &options = {}) {
+  ClockRun run;
+  ScriptedServer server(scenario);
+  if (!server.Start()) {
+    ADD_FAILURE() << "the scripted server did not start";
+    return run;
+  }
+  ChildProcess player;
+  if (!player.Start(kPlayer, Args(server, options), kFormationDir)) {
+    ADD_FAILURE() << "the player did not start";
+    return run;
+  }
+  run.status = player.Wait(kRunTimeout);
+  server.Stop();
+  EXPECT_TRUE(server.finished());
+  run.error_output = player.Stderr();
+  run.steps = by_step(server.sent(), server.received());
+  run.wake_ups = player.Usage().ru_nvcsw;
+  return run;
+}
+
+std::string Describe(const std::vector<std::string> &step) {
+  std::string text;
+  for (const std::string &command : step) text += command + " ";
+  return text;
+}
+
+TEST(Clocks, TheEventClockAndASynchronousServerGetTheTickClocksDecisions) {
+  const ClockRun tick = Play(Traffic(false));
+  const ClockRun event = Play(Traffic(false), {"-event_clock", "on"});
+  const ClockRun synchronous = Play(Traffic(true));
+
+  for (const ClockRun *run : {&tick, &event, &synchronous}) {
+    EXPECT_EQ(run->status, 0) << "the player did not end by itself in the silence";
+    EXPECT_EQ(run->error_output, "");
+    ASSERT_EQ(run->steps.size(), static_cast<std::size_t>(kSubSteps + kCycles));
+  }
+  // The run decides something worth comparing: it moves before the kick-off, then turns,
+  // dashes and looks round as the ball comes, and kicks it.
+  std::vector<std::string> words;
+  for (const auto &step : tick.steps)
+    for (const std::string &command : step) words.push_back(command.substr(0, command.find(' ')));
+  EXPECT_THAT(words, ::testing::IsSupersetOf({"(move", "(turn", "(dash", "(kick", "(turn_neck"}));
+
+  for (std::size_t k = 0; k < tick.steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k) + ": " + Describe(tick.steps[k]));
+    EXPECT_EQ(event.steps[k], tick.steps[k]) << "event clock";
+    EXPECT_EQ(synchronous.steps[k], tick.steps[k]) << "synchronous";
+  }
+
+  // The tick clock wakes at each of its ten ticks a cycle and at every datagram; the event
+  // clock for the datagrams (a body sense, a sight every other cycle, a call now and then)
+  // and its decision.
+  const double steps = kSubSteps + kCycles;
+  EXPECT_GT(tick.wake_ups / steps, 8) << tick.wake_ups;
+  EXPECT_LT(event.wake_ups / steps, 4) << event.wake_ups;
+}
+
+}  // namespace
