@@ -1,7 +1,9 @@
 // How long the player's whole cycle takes on the recorded real game, and how much of it is
 // the team's decision. Each recorded client's traffic after its handshake goes through the
 // team's player at the recorded arrival times, with the decision clock ticking in between,
-// and the player's commands go out to a sink on 127.0.0.1.
+// and the player's commands go out to a sink on 127.0.0.1. The synchronous cycle takes the
+// same traffic as a synchronous server sends it: each step's messages, then a think, which
+// the player answers with its decision and done.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,12 +15,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/client_params.h"
 #include "config/hetro_player.h"
 #include "config/option.h"
 #include "config/player_type_params.h"
+#include "config/server_params.h"
 #include "runtime/process.h"
 #include "support/recorded_log.h"
 #include "support/udp_endpoint.h"
@@ -159,6 +163,44 @@ bool replay(const Traffic &traffic, const UdpEndpoint &sink, Samples &samples) {
   return true;
 }
 
+// The same traffic, step by step: a body sense begins the next step, and each step ends in
+// the think that the synchronous server sends once everything of the step is out.
+bool replay_synchronous(const Traffic &traffic, const UdpEndpoint &sink, Samples &samples) {
+  std::snprintf(MyTeamName, sizeof MyTeamName, "%s", traffic.team.c_str());
+  CP_goalie = traffic.goalie;
+  CyclePlayer player;
+  if (!player.Join(traffic, sink.port())) return false;
+  const int synch_mode = SP_synch_mode;
+  SP_synch_mode = 1;
+
+  double cycle_us = 0;
+  const auto parse = [&player, &cycle_us](const std::string &text) {
+    const std::size_t length = std::min<std::size_t>(text.size(), kMaxMessage);
+    std::memcpy(player.Recvbuf, text.data(), length);
+    player.Recvbuf[length] = '\0';
+    const Clock::time_point start = Clock::now();
+    player.Parse(player.Recvbuf);
+    cycle_us += micros_since(start);
+  };
+  const auto think = [&] {
+    const long before = player.decisions;
+    parse("(think)");
+    if (player.decisions == before) return;
+    samples.decision_us.push_back(player.last_decision_us);
+    samples.cycle_us.push_back(cycle_us);
+    cycle_us = 0;
+    samples.datagrams += drain(sink);
+  };
+  bool first = true;
+  for (const Arrival &message : traffic.messages) {
+    if (starts_with(message.text, "(sense_body") && !std::exchange(first, false)) think();
+    parse(message.text);
+  }
+  think();
+  SP_synch_mode = synch_mode;
+  return true;
+}
+
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   const auto at = values.begin() + static_cast<long>(p * (values.size() - 1));
@@ -210,7 +252,8 @@ class SilencedOutput {
 
 // One iteration is the whole recorded game of all six clients, each with a fresh player;
 // the timings are over the decisions of every iteration.
-void BM_PlayerCycle(benchmark::State &state) {
+void play_recorded_game(benchmark::State &state,
+                        bool (*replay_one)(const Traffic &, const UdpEndpoint &, Samples &)) {
   const InDirectory formations(QUORVEX_BUILD_DATA);
   if (!formations.ok() || access("obrona.frm", R_OK) != 0 || access("atak.frm", R_OK) != 0) {
     state.SkipWithError("no formations in " QUORVEX_BUILD_DATA);
@@ -231,7 +274,7 @@ void BM_PlayerCycle(benchmark::State &state) {
     const SilencedOutput quiet;
     for (auto _ : state) {
       for (const Traffic &traffic : clients) {
-        if (!replay(traffic, sink, samples)) {
+        if (!replay_one(traffic, sink, samples)) {
           state.SkipWithError("a recorded handshake could not be read");
           break;
         }
@@ -253,6 +296,11 @@ void BM_PlayerCycle(benchmark::State &state) {
   state.counters["cycle_p90_us"] = percentile(samples.cycle_us, 0.9);
   state.counters["cycle_max_us"] = percentile(samples.cycle_us, 1.0);
 }
+
+void BM_PlayerCycle(benchmark::State &state) { play_recorded_game(state, replay); }
 BENCHMARK(BM_PlayerCycle)->Unit(benchmark::kMillisecond);
+
+void BM_SynchronousCycle(benchmark::State &state) { play_recorded_game(state, replay_synchronous); }
+BENCHMARK(BM_SynchronousCycle)->Unit(benchmark::kMillisecond);
 
 }  // namespace

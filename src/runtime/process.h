@@ -2,9 +2,11 @@
 
 #include <csignal>
 
-// The process's skeleton: one thread, no loop of its own. Socket input (SIGIO) and the
-// decision clock (SIGALRM, or the external timer's SIGUSR1) drive everything through
-// two handlers that hold each other back, so parsing and deciding never interleave.
+// The process's skeleton: one thread. On the tick clock it has no loop of its own: socket
+// input (SIGIO) and the decision clock (SIGALRM, or the external timer's SIGUSR1) drive
+// everything through two handlers that hold each other back, so parsing and deciding never
+// interleave. The event clock and a synchronous server's thinks wait on the socket instead,
+// in one loop that runs the same work in turn.
 
 extern volatile sig_atomic_t ServerAlive;
 extern int ALARMsigSinceIOsig;
@@ -22,6 +24,7 @@ void set_timer();
 // Interval of the decision clock in whole milliseconds.
 int tick_interval_ms();
 
-// The whole life of a player process: options, player types, players, then sleep until
-// the server falls silent. create_players connects and performs the handshake.
+// The whole life of a player process: options, player types, players, then play on the
+// clock the server and the options call for until the server falls silent. create_players
+// connects and performs the handshake.
 int RunPlayerProcess(int argc, const char *const *argv, void (*create_players)());

@@ -22,13 +22,13 @@
 namespace {
 
 using e2e::Args;
+using e2e::ByStep;
 using e2e::kFormationDir;
 using e2e::kPlayer;
 using e2e::RecordedStart;
 using sight_composer::ComposeSight;
 using sight_composer::Pose;
 using sight_composer::Scene;
-using test_server::Port;
 using test_server::Received;
 using test_server::Scenario;
 using test_server::ScriptedServer;
@@ -44,9 +44,9 @@ constexpr float kBallDecay = 0.94f;
 // Synchronous sights are wider: two thirds of the visible angle per cycle between them.
 constexpr float kNormalHalfView = 60;
 
-constexpr int kSubSteps = 4;       // before the kick-off, the clock standing
-constexpr int kEveryOther = 12;    // cycles 1..12: a sight every second cycle
-constexpr int kEveryThird = 12;    // then a sight every third cycle
+constexpr int kSubSteps = 4;     // before the kick-off, the clock standing
+constexpr int kEveryOther = 12;  // cycles 1..12: a sight every second cycle
+constexpr int kEveryThird = 12;  // then a sight every third cycle
 constexpr int kCycles = kEveryOther + kEveryThird;
 // The player gives up a silent server after 20 cycles (2 s), a synchronous one after
 // 2.5 s; it also needs time to start.
@@ -63,7 +63,8 @@ Step StepAt(int cycle, bool sight, const std::string &call = "") {
   Step step{cycle, {}, {}, true};
   if (!call.empty())
     step.extras.push_back({0, "(hear " + std::to_string(cycle) + " referee " + call + ")"});
-  if (sight) step.extras.push_back({1, ComposeSight(cycle, kPose, SceneAt(cycle), kNormalHalfView)});
+  if (sight)
+    step.extras.push_back({1, ComposeSight(cycle, kPose, SceneAt(cycle), kNormalHalfView)});
   // Each answer stays within its own step, however slow the player is to give it.
   step.awaits_answer = true;
   return step;
@@ -99,19 +100,16 @@ struct ClockRun {
   long wake_ups = 0;                            // the times it slept and woke
 };
 
-// What the player sent in each step, from that step's body sense (or think) up to the
-// next step's: the clock's own words (done, synch_see) left out.
-std::vector<std::vector<std::string>> by_step(const std::vector<Sent> &sent,
-                                              const std::vector<Received> &received) {
-  std::vector<double> starts;
-  for (const Sent &s : sent)
-    if (s.port == Port::Player && s.text.rfind("(sense_body", 0) == 0) starts.push_back(s.at);
-  std::vector<std::vector<std::string>> steps(starts.size());
-  for (const Received &r : received) {
-    if (r.port != Port::Player || r.text == "(done)" || r.text == "(synch_see)") continue;
-    const auto later = std::upper_bound(starts.begin(), starts.end(), r.at) - starts.begin();
-    if (later > 0) steps[later - 1].push_back(r.text);
-  }
+// What the player sent in each step, the clock's own words (done, synch_see) left out.
+std::vector<std::vector<std::string>> Decisions(const std::vector<Sent> &sent,
+                                                const std::vector<Received> &received) {
+  std::vector<std::vector<std::string>> steps = ByStep(sent, received);
+  for (std::vector<std::string> &step : steps)
+    step.erase(std::remove_if(step.begin(), step.end(),
+                              [](const std::string &text) {
+                                return text == "(done)" || text == "(synch_see)";
+                              }),
+               step.end());
   return steps;
 }
 
@@ -131,7 +129,7 @@ ClockRun Play(const Scenario &scenario, const std::vector<std::string> &options 
   server.Stop();
   EXPECT_TRUE(server.finished());
   run.error_output = player.Stderr();
-  run.steps = by_step(server.sent(), server.received());
+  run.steps = Decisions(server.sent(), server.received());
   run.wake_ups = player.Usage().ru_nvcsw;
   return run;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -62,6 +63,26 @@ inline std::vector<std::string> TextsOn(const std::vector<test_server::Received>
   for (const test_server::Received &r : received)
     if (r.port == port) texts.push_back(r.text);
   return texts;
+}
+
+// Each datagram belongs to the step whose body sense went out last before it arrived;
+// anything before the first body sense counts with the first step. A slow player's answer
+// would come after the next step's body sense, so the steps whose answers a test reads
+// await them (Step::awaits_answer).
+inline std::vector<std::vector<std::string>> ByStep(
+    const std::vector<test_server::Sent> &sent,
+    const std::vector<test_server::Received> &received) {
+  std::vector<double> starts;
+  for (const test_server::Sent &s : sent)
+    if (s.port == test_server::Port::Player && s.text.rfind("(sense_body", 0) == 0)
+      starts.push_back(s.at);
+  std::vector<std::vector<std::string>> steps(starts.size());
+  for (const test_server::Received &r : received) {
+    if (r.port != test_server::Port::Player || steps.empty()) continue;
+    const auto later = std::upper_bound(starts.begin(), starts.end(), r.at) - starts.begin();
+    steps[later > 0 ? later - 1 : 0].push_back(r.text);
+  }
+  return steps;
 }
 
 struct Outcome {

@@ -23,6 +23,7 @@
 namespace {
 
 using e2e::Args;
+using e2e::ByStep;
 using e2e::kFormationDir;
 using e2e::kPlayer;
 using e2e::kRunTimeout;
@@ -31,7 +32,6 @@ using e2e::RequestSenseBodies;
 using sight_composer::ComposeSight;
 using sight_composer::Pose;
 using sight_composer::Scene;
-using test_server::Port;
 using test_server::Received;
 using test_server::Scenario;
 using test_server::ScriptedServer;
@@ -63,24 +63,6 @@ struct Record {
   std::vector<std::vector<std::string>> steps;  // what reached the player port in each step
 };
 
-// Each datagram belongs to the step whose body sense went out last before it arrived;
-// anything before the first body sense counts with the first step. A slow player's answer
-// would come after the next step's body sense, so the steps whose answers a test reads
-// await them (AwaitAnswers).
-std::vector<std::vector<std::string>> by_step(const std::vector<Sent> &sent,
-                                              const std::vector<Received> &received) {
-  std::vector<double> starts;
-  for (const Sent &s : sent)
-    if (s.port == Port::Player && s.text.rfind("(sense_body", 0) == 0) starts.push_back(s.at);
-  std::vector<std::vector<std::string>> steps(starts.size());
-  for (const Received &r : received) {
-    if (r.port != Port::Player || steps.empty()) continue;
-    const auto later = std::upper_bound(starts.begin(), starts.end(), r.at) - starts.begin();
-    steps[later > 0 ? later - 1 : 0].push_back(r.text);
-  }
-  return steps;
-}
-
 // Each step from first on holds the next until the player has answered it.
 void AwaitAnswers(Scenario &scenario, std::size_t first) {
   for (std::size_t k = first; k < scenario.steps.size(); ++k)
@@ -105,7 +87,7 @@ Record Play(const Scenario &scenario, const std::vector<std::string> &options = 
   run.status = player.Wait(kLastDecisionGrace);
   server.Stop();
   run.error_output = player.Stderr();
-  run.steps = by_step(server.sent(), server.received());
+  run.steps = ByStep(server.sent(), server.received());
   EXPECT_EQ(run.steps.size(), scenario.steps.size());
   return run;
 }

@@ -313,25 +313,68 @@ class DamagedTraffic(MatchTest):
                 self.assertLessEqual(player["body_gap"], gap, player)
 
 
-class KilledPlayer(unittest.TestCase):
-    """A player of ours killed mid-match: the match goes on, and match.sh fails naming it."""
+class EventClockSelfMatch(SelfMatch):
+    """The same checks as SelfMatch, both teams on the event clock: it wakes only for input
+    and for the player's decision, and must play the same. 2 halves of 200 cycles."""
+    ARGS = ["-l", "200", "--clock", "event"]
 
-    def test_match_sh_fails_and_names_the_player(self):
+
+class SynchronousSelfMatch(SelfMatch):
+    """The same checks as SelfMatch on a synchronous server, which goes on as soon as every
+    player has answered: 2 halves of 500 cycles."""
+    ARGS = ["-l", "500", "--synch"]
+
+    def test_every_player_answers_every_cycle(self):
+        self.assertEqual(self.status, 0, self.output)
+        self.assertNotIn("missed a cycle", read(os.path.join(self.dir, "server.err")))
+        for team in ("Quorvex", "Rival"):
+            with self.subTest(team=team):
+                self.assertEqual(self.report["team_ends"][team]["status"], 0)
+
+    def test_it_plays_faster_than_real_time(self):
+        pace = self.report["pace"]
+        self.assertEqual(pace["cycles"], 1000)
+        self.assertLess(pace["seconds"], 1000 / 10 / 2, pace)
+
+
+class KilledPlayer(unittest.TestCase):
+    """A player of ours killed mid-match: the match goes on, and match.sh fails naming it.
+    On a synchronous server the dead player's socket is closed by the server at once, and
+    a player that lives but never answers makes match.sh stop the match and name it."""
+
+    def harm_player_5(self, args, sig, timeout):
         directory = fixtures.temporary_directory(self.addCleanup, "quorvex-real-match-")
         victim_dir = os.path.join(directory, "run", "Quorvex", "5")
-        killer = subprocess.Popen(
-            [sys.executable, "-c", KILL_WHEN_PLAYING, directory, victim_dir])
-        self.addCleanup(fixtures.stop, killer)
-        status, output = play(["-l", "100", "-d", directory], 120)
-        self.assertEqual(killer.wait(5), 0, "the player was never found to be killed")
+        harm = subprocess.Popen(
+            [sys.executable, "-c", HARM_WHEN_PLAYING, directory, victim_dir, str(int(sig))])
+        self.addCleanup(fixtures.stop, harm)
+        status, output = play(args + ["-d", directory], timeout)
+        self.assertEqual(harm.wait(5), 0, "the player was never found to be harmed")
         self.assertNotEqual(status, 0, output)
+        return directory, output
+
+    def test_match_sh_fails_and_names_the_player(self):
+        _, output = self.harm_player_5(["-l", "100"], signal.SIGKILL, 120)
         self.assertRegex(output, r"Quorvex player 5 \(process \d+\) was killed by signal KILL")
 
+    def test_synchronous_match_goes_on_without_a_killed_player(self):
+        directory, output = self.harm_player_5(["--synch", "-l", "1000"], signal.SIGKILL, 120)
+        self.assertRegex(output, r"Quorvex player 5 \(process \d+\) was killed by signal KILL")
+        self.assertIn("A player disconnected : (Quorvex 5)", read(os.path.join(directory, "server.out")))
+        self.assertNotIn("missed", output)
+        self.assertIn("match: 2000 cycles in", output)
 
-# Waits for play to start, then kills the player whose working directory is argv[2].
-KILL_WHEN_PLAYING = r"""
+    def test_synchronous_match_is_stopped_when_a_player_stops_answering(self):
+        _, output = self.harm_player_5(["--synch", "-l", "3000"], signal.SIGSTOP, 120)
+        self.assertIn("waiting for Quorvex 5 to answer", output)
+        self.assertIn("a player stopped answering; the match was stopped", output)
+
+
+# Waits for play to start, then sends the signal argv[3] to the player whose working
+# directory is argv[2].
+HARM_WHEN_PLAYING = r"""
 import os, re, signal, sys, time
-directory, victim = sys.argv[1], os.path.realpath(sys.argv[2])
+directory, victim, sig = sys.argv[1], os.path.realpath(sys.argv[2]), int(sys.argv[3])
 deadline = time.monotonic() + 90
 while time.monotonic() < deadline:
     try:
@@ -342,7 +385,7 @@ while time.monotonic() < deadline:
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 if os.path.realpath(f"/proc/{pid}/cwd") == victim:
-                    os.kill(int(pid), signal.SIGKILL)
+                    os.kill(int(pid), sig)
                     sys.exit(0)
             except OSError:
                 pass

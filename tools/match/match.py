@@ -35,6 +35,7 @@ PLAYERS = 11
 CYCLES_PER_SECOND = 10  # the server's default step of 100 ms
 SERVER_START_S = 10
 CONNECT_S = 20
+JOIN_SETTLE_S = 2
 TEAMS_END_S = 15  # players end 2 s after the server falls silent
 STOP_GRACE_S = 3
 BELIEFS = "beliefs.txt"
@@ -491,9 +492,16 @@ class Match:
 
     def wait_for_team(self, team, process, server, everyone):
         deadline = time.monotonic() + CONNECT_S
+        last_count, last_join = 0, time.monotonic()
         while time.monotonic() < deadline:
             count = self.connected(team)
-            if count >= PLAYERS or (not everyone and count > 0 and process.status() is not None):
+            if count != last_count:
+                last_count, last_join = count, time.monotonic()
+            # A start command that leaves its players running in the background ends before
+            # they are all in: the team is in once nobody has joined for a while.
+            settled = time.monotonic() - last_join >= JOIN_SETTLE_S
+            if count >= PLAYERS or (not everyone and count > 0 and process.status() is not None
+                                    and settled):
                 return count
             if server.status() is not None:
                 raise MatchError(f"the soccer server ended with status {server.status()} "
@@ -641,7 +649,7 @@ class Match:
         if self.pace:
             report["pace"] = self.pace
         if self.cpu:
-            report["cpu"] = self.cpu_figures()
+            report["cpu"] = self.cpu_figures(report["game"]["shows"])
         if self.damage is not None:
             report["damage"] = self.damage
         text = match_report.format_text(report)
@@ -653,15 +661,15 @@ class Match:
         print(text, end="" if text.endswith("\n") else "\n")
         self.replay_page(rcg, report)
 
-    def cpu_figures(self):
-        """Per team, the processor time its processes used, in all and per player and cycle."""
-        cycles = max(self.pace["cycles"] if self.pace else 0, 1)
+    def cpu_figures(self, steps):
+        """Per team, the processor time its processes used, in all and per player and step of
+        the server (each cycle, and each sub-step of a stoppage, in which it sent its senses)."""
         figures = {}
         for team, seconds in self.cpu.seconds().items():
-            figures[team] = {"seconds": round(seconds, 2),
-                             "ms_per_player_cycle": round(1000 * seconds / (PLAYERS * cycles), 3)}
-            say(f"{team} used {seconds:.1f} s of processor time: "
-                f"{figures[team]['ms_per_player_cycle']:.3f} ms per player and cycle")
+            per_step = 1000 * seconds / (PLAYERS * max(steps, 1))
+            figures[team] = {"seconds": round(seconds, 2), "ms_per_player_step": round(per_step, 3)}
+            say(f"{team} used {seconds:.1f} s of processor time: {per_step:.3f} ms per player "
+                f"and step")
         return figures
 
     def replay_page(self, rcg, report):
