@@ -6,8 +6,9 @@
 extern int CP_interrupts_per_cycle;
 extern int CP_interrupts_left_to_act;
 extern int CP_external_timer;
-// In real time, wake only for input and for the ticks at which the player acts, instead of
-// at every tick of the interval timer; the decisions are the same.
+// In real time, wake only for the ticks at which the player acts and for input when no
+// tick can act before it, instead of at every tick of the interval timer; the decisions
+// are the same.
 extern int CP_event_clock;
 extern int CP_no_players_in_program;
 extern float CP_version;

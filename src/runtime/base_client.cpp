@@ -15,6 +15,7 @@
 
 BaseClient *BaseClient::First = nullptr;
 BaseClient *BaseClient::Last = nullptr;
+void (*BaseClient::OnArrival)(BaseClient &client) = nullptr;
 
 namespace {
 
@@ -84,9 +85,16 @@ int BaseClient::SendSocketMessage() { return SendSocketMessage(Sendbuf); }
 int BaseClient::ReceiveSocketMessage() {
   for (;;) {
     sockaddr_in source{};
-    socklen_t source_length = sizeof source;
-    const ssize_t n = recvfrom(Sock.socketfd, Recvbuf, kMaxMessage, 0,
-                               reinterpret_cast<sockaddr *>(&source), &source_length);
+    iovec data{Recvbuf, kMaxMessage};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_name = &source;
+    message.msg_namelen = sizeof source;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(Sock.socketfd, &message, 0);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
       my_error("Receive error: %d on %d", errno, Sock.socketfd);
@@ -110,6 +118,11 @@ int BaseClient::ReceiveSocketMessage() {
       my_error("Received null message");
       continue;
     }
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
+        std::memcpy(&LastArrival, CMSG_DATA(c), sizeof LastArrival);
+    }
+    if (OnArrival) OnArrival(*this);
     return 1;
   }
 }
@@ -132,6 +145,11 @@ int BaseClient::WaitSocketMessage() {
 void BaseClient::SignalInput(bool on) {
   const int flags = fcntl(Sock.socketfd, F_GETFL, 0);
   if (flags != -1) fcntl(Sock.socketfd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+}
+
+void BaseClient::StampArrivals() {
+  const int on = 1;
+  setsockopt(Sock.socketfd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 }
 
 void BaseClient::CloseSocketConnection() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <time.h>
 
 #include <limits>
 
@@ -29,6 +30,12 @@ class BaseClient {
   Socket Sock;
   // Set whenever a datagram from the server was read; the silence count takes it.
   bool HeardServer = false;
+  // When the datagram in Recvbuf reached the socket (the system's clock), once arrival
+  // times are stamped (StampArrivals); zero before.
+  timespec LastArrival{};
+  // Called with each datagram read, before it is parsed: a clock that did not wake at every
+  // datagram takes its ticks up to the datagram's arrival first. None by default.
+  static void (*OnArrival)(BaseClient &client);
 
   BaseClient();
   // Leaves the list; the socket stays as it is.
@@ -54,6 +61,8 @@ class BaseClient {
   void CloseSocketConnection();
   // Whether a datagram's arrival raises SIGIO; off for the clocks that wait on the socket.
   void SignalInput(bool on);
+  // Asks the system to stamp each datagram with its arrival time (LastArrival).
+  void StampArrivals();
 
  private:
   bool FromServer(const sockaddr_in &source) const;

@@ -4,8 +4,9 @@
 
 // The tick clock's schedule without its ticks. The ticks lie where the interval timer would
 // have put them, one interval apart from the start; the process wakes only for the tick at
-// which something happens and runs the ticks it slept through when it wakes, so the player
-// counts and decides exactly as on the tick clock.
+// which something happens and runs the ticks it slept through when it wakes (those before
+// each datagram's arrival before that datagram), so the player counts and decides exactly
+// as on the tick clock.
 class EventClock {
  public:
   using Clock = std::chrono::steady_clock;

@@ -67,13 +67,16 @@ bool take_input() {
   return heard;
 }
 
-// Sleeps until a client's socket has input or the deadline has come; true on input.
-bool wait_for_input(Clock::time_point deadline) {
+// Sleeps until the deadline, or until a client's socket has input when watched; true on
+// input.
+bool wait_for(Clock::time_point deadline, bool watch_sockets) {
   pollfd fds[kMaxPolledClients];
   nfds_t count = 0;
-  for_each_client([&](BaseClient &client) {
-    if (count < kMaxPolledClients) fds[count++] = {client.Sock.socketfd, POLLIN, 0};
-  });
+  if (watch_sockets) {
+    for_each_client([&](BaseClient &client) {
+      if (count < kMaxPolledClients) fds[count++] = {client.Sock.socketfd, POLLIN, 0};
+    });
+  }
   timespec timeout{};
   const timespec *limit = nullptr;
   if (deadline != Clock::time_point::max()) {
@@ -83,25 +86,63 @@ bool wait_for_input(Clock::time_point deadline) {
     timeout.tv_nsec = static_cast<long>((left - seconds) / std::chrono::nanoseconds(1));
     limit = &timeout;
   }
-  return ppoll(fds, count, limit, nullptr) > 0;
+  return ppoll(count ? fds : nullptr, count, limit, nullptr) > 0;
 }
 
-// The real-time clock that wakes only for input and for the ticks at which a player acts
-// or the silence rule ends the process; the ticks between are run when it wakes.
-void run_event_clock() {
-  for_each_client([](BaseClient &client) { client.SignalInput(false); });
-  EventClock clock(Clock::now(), std::chrono::milliseconds(tick_interval_ms()));
-  while (ServerAlive) {
-    long ticks = kSilentCyclesToQuit * CP_interrupts_per_cycle + 2L - ALARMsigSinceIOsig;
-    for_each_client([&ticks](const BaseClient &client) {
-      ticks = std::min<long>(ticks, client.TicksUntilAction());
-    });
-    const Clock::time_point wake = clock.Due(std::max(ticks, 1L));
-    clock.Plan(wake);
-    const bool input = wait_for_input(wake);
-    clock.CatchUp(Clock::now(), tick_clients);
-    if (input && ServerAlive) take_input();
+// The event clock while it runs: its ticks, and the moment it last woke on both the steady
+// clock and the system's, which stamps the datagrams' arrival.
+struct EventClockRun {
+  EventClock *clock = nullptr;
+  Clock::time_point woke;
+  std::chrono::system_clock::time_point woke_system;
+};
+EventClockRun event_clock_run;
+
+// Before a datagram is parsed, the ticks that came before it arrived.
+void tick_up_to_arrival(BaseClient &client) {
+  const timespec &stamp = client.LastArrival;
+  Clock::time_point arrival = event_clock_run.woke;
+  if (stamp.tv_sec != 0 || stamp.tv_nsec != 0) {
+    const std::chrono::system_clock::time_point stamped(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+    arrival = std::min(event_clock_run.woke,
+                       event_clock_run.woke - std::chrono::duration_cast<Clock::duration>(
+                                                  event_clock_run.woke_system - stamped));
   }
+  event_clock_run.clock->CatchUp(arrival, tick_clients);
+  if (client.HeardServer) ALARMsigSinceIOsig = 0;
+}
+
+// The real-time clock that wakes only when it must: at the tick at which a player acts or
+// the silence rule ends the process, and for input when no tick can act before it comes.
+// Until a player acts only a referee's call or another body sense could bring its decision
+// forward, so the datagrams that come meanwhile wait for that tick: each is taken in after
+// the ticks that came before it arrived, as the tick clock would have taken it in.
+void run_event_clock() {
+  for_each_client([](BaseClient &client) {
+    client.SignalInput(false);
+    client.StampArrivals();
+  });
+  EventClock clock(Clock::now(), std::chrono::milliseconds(tick_interval_ms()));
+  event_clock_run.clock = &clock;
+  BaseClient::OnArrival = tick_up_to_arrival;
+  while (ServerAlive) {
+    long acting = kNoTick;
+    for_each_client([&acting](const BaseClient &client) {
+      acting = std::min<long>(acting, client.TicksUntilAction());
+    });
+    const long silence = kSilentCyclesToQuit * CP_interrupts_per_cycle + 2L - ALARMsigSinceIOsig;
+    const Clock::time_point wake = clock.Due(std::max(std::min(acting, silence), 1L));
+    clock.Plan(wake);
+    const bool input = wait_for(wake, acting == kNoTick) || acting != kNoTick;
+    event_clock_run.woke = Clock::now();
+    event_clock_run.woke_system = std::chrono::system_clock::now();
+    if (input) take_input();
+    clock.CatchUp(event_clock_run.woke, tick_clients);
+  }
+  BaseClient::OnArrival = nullptr;
+  event_clock_run = {};
 }
 
 // A synchronous server ends each cycle with "(think)" and waits for every player's
@@ -117,7 +158,7 @@ void run_synchronous() {
       kSilentCyclesToQuit * std::chrono::milliseconds(SP_simulator_step), 2 * kServerLongestWait);
   Clock::time_point heard = Clock::now();
   while (ServerAlive) {
-    if (wait_for_input(heard + silence) && take_input()) {
+    if (wait_for(heard + silence, true) && take_input()) {
       heard = Clock::now();
     } else if (Clock::now() >= heard + silence) {
       ServerAlive = 0;

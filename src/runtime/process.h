@@ -5,8 +5,8 @@
 // The process's skeleton: one thread. On the tick clock it has no loop of its own: socket
 // input (SIGIO) and the decision clock (SIGALRM, or the external timer's SIGUSR1) drive
 // everything through two handlers that hold each other back, so parsing and deciding never
-// interleave. The event clock and a synchronous server's thinks wait on the socket instead,
-// in one loop that runs the same work in turn.
+// interleave. The event clock and a synchronous server's thinks sleep in a loop of their
+// own instead, which runs the same work in turn.
 
 extern volatile sig_atomic_t ServerAlive;
 extern int ALARMsigSinceIOsig;

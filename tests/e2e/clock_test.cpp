@@ -2,8 +2,8 @@
 // interval timer ticks ten times a cycle), the event clock (it wakes only for input and for
 // the tick at which it acts) and a synchronous server's thinks. Cycle by cycle all three
 // must decide alike: before the kick-off with the clock standing, in play with a sight every
-// second and then every third cycle, and all three end by themselves when the server falls
-// silent.
+// second and then every third cycle, when a call stops the clock in the middle of a step,
+// and all three end by themselves when the server falls silent.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -48,6 +48,8 @@ constexpr int kSubSteps = 4;     // before the kick-off, the clock standing
 constexpr int kEveryOther = 12;  // cycles 1..12: a sight every second cycle
 constexpr int kEveryThird = 12;  // then a sight every third cycle
 constexpr int kCycles = kEveryOther + kEveryThird;
+constexpr int kOffsideSteps = 4;  // then an offside, called late in its step
+constexpr int kLateCallMs = 5;
 // The player gives up a silent server after 20 cycles (2 s), a synchronous one after
 // 2.5 s; it also needs time to start.
 constexpr double kRunTimeout = 20;
@@ -90,6 +92,17 @@ Scenario Traffic(bool synchronous) {
     const int every = cycle <= kEveryOther ? 2 : 3;
     scenario.steps.push_back(StepAt(cycle, cycle % every == 0, cycle == 1 ? "play_on" : ""));
   }
+  // An offside called after the step's sight stops the clock before the step is decided:
+  // the tick clock then decides on the next tick, before its third. Two sub-steps stand
+  // still, and play goes on.
+  const int offside = kCycles + 1;
+  Step called = StepAt(offside, true);
+  called.extras.push_back(
+      {kLateCallMs, "(hear " + std::to_string(offside) + " referee offside_r)"});
+  scenario.steps.push_back(called);
+  scenario.steps.push_back(StepAt(offside, true));
+  scenario.steps.push_back(StepAt(offside, false, "play_on"));
+  scenario.steps.push_back(StepAt(offside + 1, true));
   return scenario;
 }
 
@@ -148,7 +161,7 @@ TEST(Clocks, TheEventClockAndASynchronousServerGetTheTickClocksDecisions) {
   for (const ClockRun *run : {&tick, &event, &synchronous}) {
     EXPECT_EQ(run->status, 0) << "the player did not end by itself in the silence";
     EXPECT_EQ(run->error_output, "");
-    ASSERT_EQ(run->steps.size(), static_cast<std::size_t>(kSubSteps + kCycles));
+    ASSERT_EQ(run->steps.size(), static_cast<std::size_t>(kSubSteps + kCycles + kOffsideSteps));
   }
   // The run decides something worth comparing: it moves before the kick-off, then turns,
   // dashes and looks round as the ball comes, and kicks it.
@@ -164,11 +177,11 @@ TEST(Clocks, TheEventClockAndASynchronousServerGetTheTickClocksDecisions) {
   }
 
   // The tick clock wakes at each of its ten ticks a cycle and at every datagram; the event
-  // clock for the datagrams (a body sense, a sight every other cycle, a call now and then)
-  // and its decision.
-  const double steps = kSubSteps + kCycles;
+  // clock for a step's first datagram and for its decision, taking in what came between
+  // at the decision.
+  const double steps = kSubSteps + kCycles + kOffsideSteps;
   EXPECT_GT(tick.wake_ups / steps, 8) << tick.wake_ups;
-  EXPECT_LT(event.wake_ups / steps, 4) << event.wake_ups;
+  EXPECT_LT(event.wake_ups / steps, 3) << event.wake_ups;
 }
 
 }  // namespace
