@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,8 @@ void (*BaseClient::OnArrival)(BaseClient &client) = nullptr;
 
 namespace {
 
+// One process plays one player; a sleep watches at most this many sockets.
+constexpr int kMaxWatchedClients = 16;
 constexpr int kWaitAttempts = 100;
 constexpr useconds_t kWaitPause = 50000;
 
@@ -150,6 +154,27 @@ void BaseClient::SignalInput(bool on) {
 void BaseClient::StampArrivals() {
   const int on = 1;
   setsockopt(Sock.socketfd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+}
+
+bool BaseClient::SleepUntil(std::chrono::steady_clock::time_point deadline, bool wake_on_input) {
+  using Clock = std::chrono::steady_clock;
+  pollfd fds[kMaxWatchedClients];
+  nfds_t count = 0;
+  if (wake_on_input) {
+    ForEach([&](BaseClient &client) {
+      if (count < kMaxWatchedClients) fds[count++] = {client.Sock.socketfd, POLLIN, 0};
+    });
+  }
+  timespec timeout{};
+  const timespec *limit = nullptr;
+  if (deadline != Clock::time_point::max()) {
+    const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timeout.tv_sec = static_cast<time_t>(seconds.count());
+    timeout.tv_nsec = static_cast<long>((left - seconds) / std::chrono::nanoseconds(1));
+    limit = &timeout;
+  }
+  return ppoll(count ? fds : nullptr, count, limit, nullptr) > 0;
 }
 
 void BaseClient::CloseSocketConnection() {

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <time.h>
 
+#include <chrono>
 #include <limits>
 
 // One UDP conversation with the soccer server: a non-blocking socket that raises SIGIO
@@ -63,6 +64,15 @@ class BaseClient {
   void SignalInput(bool on);
   // Asks the system to stamp each datagram with its arrival time (LastArrival).
   void StampArrivals();
+
+  // Every live client in turn, first to last.
+  template <typename Callback>
+  static void ForEach(Callback callback) {
+    for (BaseClient *client = First; client; client = client->Next) callback(*client);
+  }
+  // Sleeps until the deadline (the latest time there is: no deadline), or until a client's
+  // socket has input when wake_on_input; true on input.
+  static bool SleepUntil(std::chrono::steady_clock::time_point deadline, bool wake_on_input);
 
  private:
   bool FromServer(const sockaddr_in &source) const;

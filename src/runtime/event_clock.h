@@ -43,3 +43,8 @@ class EventClock {
   Clock::time_point next_;     // the first tick not yet run
   Clock::time_point planned_;  // ticks up to here were slept through on purpose
 };
+
+// The event clock's whole run, until the server falls silent: the process sleeps until the
+// tick at which a player acts or the silence rule ends it, and until input when no tick can
+// act before it comes.
+void RunEventClock();
