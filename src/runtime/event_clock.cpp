@@ -21,12 +21,17 @@ namespace {
 using Clock = EventClock::Clock;
 using SystemClock = std::chrono::system_clock;
 
-// The clock while it runs, and the moment it last woke on both the steady clock and the
-// system's, which stamps the datagrams' arrival.
+// The system's clock, which stamps the datagrams' arrival, is read against the steady one
+// now and then: reading a clock is not free, and the two drift apart only slowly.
+constexpr int kWakesBetweenClockReadings = 100;
+
+// The clock while it runs: when it last woke, and how far the system's clock stood ahead
+// of the steady one when last read.
 struct Run {
   EventClock *clock = nullptr;
   Clock::time_point woke;
-  SystemClock::time_point woke_system;
+  SystemClock::duration system_ahead{};
+  int wakes_to_reading = 0;
 };
 Run run;
 
@@ -35,13 +40,21 @@ void tick_up_to_arrival(BaseClient &client) {
   const timespec &stamp = client.LastArrival;
   Clock::time_point arrival = run.woke;
   if (stamp.tv_sec != 0 || stamp.tv_nsec != 0) {
-    const SystemClock::time_point stamped(std::chrono::duration_cast<SystemClock::duration>(
-        std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
-    const auto ago = std::chrono::duration_cast<Clock::duration>(run.woke_system - stamped);
-    arrival = std::min(run.woke, run.woke - ago);
+    const auto stamped = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec) -
+        run.system_ahead);
+    arrival = std::min(run.woke, Clock::time_point(stamped));
   }
   run.clock->CatchUp(arrival, tick_clients);
   if (client.HeardServer) ALARMsigSinceIOsig = 0;
+}
+
+void note_wake() {
+  run.woke = Clock::now();
+  if (run.wakes_to_reading-- > 0) return;
+  run.wakes_to_reading = kWakesBetweenClockReadings;
+  run.system_ahead = SystemClock::now().time_since_epoch() -
+                     std::chrono::duration_cast<SystemClock::duration>(run.woke.time_since_epoch());
 }
 
 }  // namespace
@@ -65,8 +78,7 @@ void RunEventClock() {
     const Clock::time_point wake = clock.Due(std::min(acting, ticks_until_silence_ends()));
     clock.Plan(wake);
     const bool input = BaseClient::SleepUntil(wake, acting == kNoTick) || acting != kNoTick;
-    run.woke = Clock::now();
-    run.woke_system = SystemClock::now();
+    note_wake();
     if (input) take_input();
     clock.CatchUp(run.woke, tick_clients);
   }
