@@ -127,76 +127,76 @@ long drain(const UdpEndpoint &sink) {
   return count;
 }
 
-bool replay(const Traffic &traffic, const UdpEndpoint &sink, Samples &samples) {
-  std::snprintf(MyTeamName, sizeof MyTeamName, "%s", traffic.team.c_str());
-  CP_goalie = traffic.goalie;
-  CyclePlayer player;
-  if (!player.Join(traffic, sink.port())) return false;
+// One client's recorded game through a fresh player: everything the player does is timed,
+// and each decision closes a cycle's sample.
+class RecordedRun {
+ public:
+  RecordedRun(const UdpEndpoint &sink, Samples &samples) : sink_(sink), samples_(samples) {}
 
-  double cycle_us = 0;
-  const auto tick = [&] {
-    const long before = player.decisions;
+  bool Join(const Traffic &traffic) {
+    std::snprintf(MyTeamName, sizeof MyTeamName, "%s", traffic.team.c_str());
+    CP_goalie = traffic.goalie;
+    return player_.Join(traffic, sink_.port());
+  }
+  void Receive(const std::string &text) {
+    // Where the socket would have put it, as the parser may write into it.
+    const std::size_t length = std::min<std::size_t>(text.size(), kMaxMessage);
+    std::memcpy(player_.Recvbuf, text.data(), length);
+    player_.Recvbuf[length] = '\0';
+    Timed([this] { player_.Parse(player_.Recvbuf); });
+  }
+  void Tick() {
+    Timed([this] { player_.TimerCallback(); });
+  }
+
+ private:
+  template <typename Work>
+  void Timed(Work work) {
+    const long before = player_.decisions;
     const Clock::time_point start = Clock::now();
-    player.TimerCallback();
-    cycle_us += micros_since(start);
-    if (player.decisions == before) return;
-    samples.decision_us.push_back(player.last_decision_us);
-    samples.cycle_us.push_back(cycle_us);
-    cycle_us = 0;
-    samples.datagrams += drain(sink);
-  };
+    work();
+    cycle_us_ += micros_since(start);
+    if (player_.decisions == before) return;
+    samples_.decision_us.push_back(player_.last_decision_us);
+    samples_.cycle_us.push_back(cycle_us_);
+    cycle_us_ = 0;
+    samples_.datagrams += drain(sink_);
+  }
 
+  const UdpEndpoint &sink_;
+  Samples &samples_;
+  CyclePlayer player_;
+  double cycle_us_ = 0;
+};
+
+bool replay(const Traffic &traffic, const UdpEndpoint &sink, Samples &samples) {
+  RecordedRun run(sink, samples);
+  if (!run.Join(traffic)) return false;
   const long tick_ms = std::max(1, tick_interval_ms());
   long next_tick_ms = traffic.joined_ms + tick_ms;
   for (const Arrival &message : traffic.messages) {
-    for (; next_tick_ms < message.at_ms; next_tick_ms += tick_ms) tick();
-    // Where the socket would have put it, as the parser may write into it.
-    const std::size_t length = std::min<std::size_t>(message.text.size(), kMaxMessage);
-    std::memcpy(player.Recvbuf, message.text.data(), length);
-    player.Recvbuf[length] = '\0';
-    const Clock::time_point start = Clock::now();
-    player.Parse(player.Recvbuf);
-    cycle_us += micros_since(start);
+    for (; next_tick_ms < message.at_ms; next_tick_ms += tick_ms) run.Tick();
+    run.Receive(message.text);
   }
   // The last step still gets its decision.
-  for (int i = 0; i < CP_interrupts_per_cycle; ++i) tick();
+  for (int i = 0; i < CP_interrupts_per_cycle; ++i) run.Tick();
   return true;
 }
 
 // The same traffic, step by step: a body sense begins the next step, and each step ends in
 // the think that the synchronous server sends once everything of the step is out.
 bool replay_synchronous(const Traffic &traffic, const UdpEndpoint &sink, Samples &samples) {
-  std::snprintf(MyTeamName, sizeof MyTeamName, "%s", traffic.team.c_str());
-  CP_goalie = traffic.goalie;
-  CyclePlayer player;
-  if (!player.Join(traffic, sink.port())) return false;
+  RecordedRun run(sink, samples);
+  if (!run.Join(traffic)) return false;
   const int synch_mode = SP_synch_mode;
   SP_synch_mode = 1;
-
-  double cycle_us = 0;
-  const auto parse = [&player, &cycle_us](const std::string &text) {
-    const std::size_t length = std::min<std::size_t>(text.size(), kMaxMessage);
-    std::memcpy(player.Recvbuf, text.data(), length);
-    player.Recvbuf[length] = '\0';
-    const Clock::time_point start = Clock::now();
-    player.Parse(player.Recvbuf);
-    cycle_us += micros_since(start);
-  };
-  const auto think = [&] {
-    const long before = player.decisions;
-    parse("(think)");
-    if (player.decisions == before) return;
-    samples.decision_us.push_back(player.last_decision_us);
-    samples.cycle_us.push_back(cycle_us);
-    cycle_us = 0;
-    samples.datagrams += drain(sink);
-  };
   bool first = true;
   for (const Arrival &message : traffic.messages) {
-    if (starts_with(message.text, "(sense_body") && !std::exchange(first, false)) think();
-    parse(message.text);
+    if (starts_with(message.text, "(sense_body") && !std::exchange(first, false))
+      run.Receive("(think)");
+    run.Receive(message.text);
   }
-  think();
+  run.Receive("(think)");
   SP_synch_mode = synch_mode;
   return true;
 }

@@ -9,11 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "e2e/child_process.h"
 #include "e2e/player_run.h"
 #include "foundation/vector.h"
 #include "support/sight_composer.h"
@@ -21,17 +19,15 @@
 
 namespace {
 
-using e2e::Args;
 using e2e::ByStep;
-using e2e::kFormationDir;
 using e2e::kPlayer;
 using e2e::RecordedStart;
+using e2e::RunToEnd;
 using sight_composer::ComposeSight;
 using sight_composer::Pose;
 using sight_composer::Scene;
 using test_server::Received;
 using test_server::Scenario;
-using test_server::ScriptedServer;
 using test_server::Sent;
 using test_server::Step;
 
@@ -106,13 +102,6 @@ Scenario Traffic(bool synchronous) {
   return scenario;
 }
 
-struct ClockRun {
-  std::optional<int> status;
-  std::string error_output;
-  std::vector<std::vector<std::string>> steps;  // the player's commands in each step
-  long wake_ups = 0;                            // the times it slept and woke
-};
-
 // What the player sent in each step, the clock's own words (done, synch_see) left out.
 std::vector<std::vector<std::string>> Decisions(const std::vector<Sent> &sent,
                                                 const std::vector<Received> &received) {
@@ -126,24 +115,16 @@ std::vector<std::vector<std::string>> Decisions(const std::vector<Sent> &sent,
   return steps;
 }
 
+// One run through the traffic, each step's commands taken out.
+struct ClockRun {
+  e2e::Outcome outcome;
+  std::vector<std::vector<std::string>> steps;
+};
+
 ClockRun Play(const Scenario &scenario, const std::vector<std::string> &options = {}) {
-  ClockRun run;
-  ScriptedServer server(scenario);
-  if (!server.Start()) {
-    ADD_FAILURE() << "the scripted server did not start";
-    return run;
-  }
-  ChildProcess player;
-  if (!player.Start(kPlayer, Args(server, options), kFormationDir)) {
-    ADD_FAILURE() << "the player did not start";
-    return run;
-  }
-  run.status = player.Wait(kRunTimeout);
-  server.Stop();
-  EXPECT_TRUE(server.finished());
-  run.error_output = player.Stderr();
-  run.steps = Decisions(server.sent(), server.received());
-  run.wake_ups = player.Usage().ru_nvcsw;
+  ClockRun run{RunToEnd(kPlayer, scenario, kRunTimeout, options), {}};
+  EXPECT_TRUE(run.outcome.finished);
+  run.steps = Decisions(run.outcome.sent, run.outcome.received);
   return run;
 }
 
@@ -159,8 +140,8 @@ TEST(Clocks, TheEventClockAndASynchronousServerGetTheTickClocksDecisions) {
   const ClockRun synchronous = Play(Traffic(true));
 
   for (const ClockRun *run : {&tick, &event, &synchronous}) {
-    EXPECT_EQ(run->status, 0) << "the player did not end by itself in the silence";
-    EXPECT_EQ(run->error_output, "");
+    EXPECT_EQ(run->outcome.status, 0) << "the player did not end by itself in the silence";
+    EXPECT_EQ(run->outcome.error_output, "");
     ASSERT_EQ(run->steps.size(), static_cast<std::size_t>(kSubSteps + kCycles + kOffsideSteps));
   }
   // The run decides something worth comparing: it moves before the kick-off, then turns,
@@ -180,8 +161,8 @@ TEST(Clocks, TheEventClockAndASynchronousServerGetTheTickClocksDecisions) {
   // clock for a step's first datagram and for its decision, taking in what came between
   // at the decision.
   const double steps = kSubSteps + kCycles + kOffsideSteps;
-  EXPECT_GT(tick.wake_ups / steps, 8) << tick.wake_ups;
-  EXPECT_LT(event.wake_ups / steps, 3) << event.wake_ups;
+  EXPECT_GT(tick.outcome.wake_ups / steps, 8) << tick.outcome.wake_ups;
+  EXPECT_LT(event.outcome.wake_ups / steps, 3) << event.outcome.wake_ups;
 }
 
 }  // namespace

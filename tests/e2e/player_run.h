@@ -91,6 +91,7 @@ struct Outcome {
   std::vector<test_server::Received> received;
   std::vector<test_server::Sent> sent;
   bool finished = false;
+  long wake_ups = 0;  // the times the player slept and woke: its voluntary context switches
 };
 
 // One whole run of a player program against a scenario, until the player ends.
@@ -108,6 +109,7 @@ inline Outcome RunToEnd(const std::string &program, const test_server::Scenario 
   outcome.received = server.received();
   outcome.sent = server.sent();
   outcome.finished = server.finished();
+  outcome.wake_ups = player.Usage().ru_nvcsw;
   return outcome;
 }
 

@@ -128,24 +128,31 @@ TEST(PlayerRun, FollowsTheRealHandshakeAndEndsWhenTheServerFallsSilent) {
   }
 }
 
+// A whole run, and how long the player took to end after the server's last datagram, as
+// the server recorded sending it.
+struct SilentEnd {
+  Outcome outcome;
+  double silent = 0;
+};
+
+SilentEnd RunToSilentEnd(const std::string &program, const Scenario &scenario) {
+  const Clock::time_point started = Clock::now();  // before the server's own clock starts
+  SilentEnd run{RunToEnd(program, scenario), 0};
+  const double ended = seconds_since(started);
+  if (!run.outcome.sent.empty()) run.silent = ended - run.outcome.sent.back().at;
+  return run;
+}
+
 TEST(PlayerRun, TakesAboutTwentyCyclesOfSilenceToEnd) {
   Scenario scenario = RecordedStart();
   AddSteps(scenario, Cycles(1, 3));
-  ScriptedServer server(scenario);
-  const Clock::time_point started = Clock::now();
-  ASSERT_TRUE(server.Start());
-  ChildProcess player;
-  ASSERT_TRUE(player.Start(kPlayer, Args(server), kFormationDir));
-  const auto status = player.Wait(kRunTimeout);
-  const double ended = seconds_since(started);
-  EXPECT_EQ(status, 0);
-  ASSERT_TRUE(server.finished());
-  // From the last datagram, when the server recorded sending it.
-  const double silent = ended - server.sent().back().at;
+  const SilentEnd run = RunToSilentEnd(kPlayer, scenario);
+  EXPECT_EQ(run.outcome.status, 0);
+  ASSERT_TRUE(run.outcome.finished);
   // 20 x 10 ticks of 10 ms: a loaded machine delivers them late, never early. Late ticks
   // and a sanitizer build's slower exit may stretch the 2 s, but not to 2.5 times that.
-  EXPECT_GT(silent, 1.8);
-  EXPECT_LT(silent, 5.0);
+  EXPECT_GT(run.silent, 1.8);
+  EXPECT_LT(run.silent, 5.0);
 }
 
 struct FatalCase {
@@ -357,21 +364,14 @@ TEST(PlayerSynchronous, WaitsThroughASlowCycleAndEndsOnceTheServerIsGone) {
   Scenario scenario = SynchronousStart();
   scenario.step_ms = 2200;
   AddSteps(scenario, {1, 2, 3});
-  ScriptedServer server(scenario);
-  const Clock::time_point started = Clock::now();
-  ASSERT_TRUE(server.Start());
-  ChildProcess player;
-  ASSERT_TRUE(player.Start(kProbe, Args(server), kFormationDir));
-  const auto status = player.Wait(kRunTimeout);
-  const double ended = seconds_since(started);
-  EXPECT_EQ(status, 0) << player.Stderr();
-  ASSERT_TRUE(server.finished());
+  const SilentEnd run = RunToSilentEnd(kProbe, scenario);
+  EXPECT_EQ(run.outcome.status, 0) << run.outcome.error_output;
+  ASSERT_TRUE(run.outcome.finished);
   int decisions = 0;
-  for (const Received &r : server.received()) decisions += r.text.rfind("(turn ", 0) == 0;
+  for (const Received &r : run.outcome.received) decisions += r.text.rfind("(turn ", 0) == 0;
   EXPECT_EQ(decisions, 3);
-  const double silent = ended - server.sent().back().at;
-  EXPECT_GT(silent, 2.4);
-  EXPECT_LT(silent, 6.0);
+  EXPECT_GT(run.silent, 2.4);
+  EXPECT_LT(run.silent, 6.0);
 }
 
 TEST(PlayerSynchronous, RefusesTheExternalTimerARealTimeClock) {

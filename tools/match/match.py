@@ -199,17 +199,34 @@ class Process:
             pass
 
 
-class GameLogFollower:
-    """Reads the game log as the server writes it: the cycle, the play mode, the score."""
-
-    SHOW = re.compile(rb"\(show (\d+) ")
-    PLAYMODE = re.compile(rb"\(playmode (\d+) (\S+)\)")
-    TEAM = re.compile(rb"\(team \d+ (\S+) (\S+) (\d+) (\d+)")
+class TextFollower:
+    """Reads a text file as a program writes it, whole lines only."""
 
     def __init__(self, path):
         self.path = path
         self.offset = 0
-        self.rest = b""
+
+    def new_lines(self):
+        try:
+            with open(self.path, "rb") as text:
+                text.seek(self.offset)
+                data = text.read()
+        except FileNotFoundError:
+            return []
+        complete = data[:data.rfind(b"\n") + 1]
+        self.offset += len(complete)
+        return complete.decode(errors="replace").splitlines()
+
+
+class GameLogFollower:
+    """Reads the game log as the server writes it: the cycle, the play mode, the score."""
+
+    SHOW = re.compile(r"\(show (\d+) ")
+    PLAYMODE = re.compile(r"\(playmode (\d+) (\S+)\)")
+    TEAM = re.compile(r"\(team \d+ (\S+) (\S+) (\d+) (\d+)")
+
+    def __init__(self, path):
+        self.log = TextFollower(path)
         self.cycle = 0
         self.mode = "before_kick_off"
         self.names = ("", "")
@@ -218,31 +235,21 @@ class GameLogFollower:
         self.pace = Pace()
 
     def poll(self):
-        try:
-            with open(self.path, "rb") as log:
-                log.seek(self.offset)
-                data = log.read()
-        except FileNotFoundError:
-            return
-        self.offset += len(data)
-        lines = (self.rest + data).split(b"\n")
-        self.rest = lines.pop()
-        for line in lines:
-            if line.startswith(b"(show"):
+        for line in self.log.new_lines():
+            if line.startswith("(show"):
                 match = self.SHOW.match(line)
                 if match:
                     self.cycle = int(match.group(1))
-            elif line.startswith(b"(playmode"):
+            elif line.startswith("(playmode"):
                 match = self.PLAYMODE.match(line)
                 if match:
                     self.cycle = int(match.group(1))
-                    self.mode = match.group(2).decode(errors="replace")
+                    self.mode = match.group(2)
                     self.events.append((self.cycle, self.mode))
-            elif line.startswith(b"(team"):
+            elif line.startswith("(team"):
                 match = self.TEAM.match(line)
                 if match:
-                    self.names = (match.group(1).decode(errors="replace"),
-                                  match.group(2).decode(errors="replace"))
+                    self.names = (match.group(1), match.group(2))
                     self.score = (int(match.group(3)), int(match.group(4)))
 
     def status_line(self):
@@ -271,25 +278,6 @@ class Pace:
         if end - start < 0.5 or last < first:
             return None
         return (last - first) / (end - start)
-
-
-class TextFollower:
-    """Reads a text file as a program writes it, whole lines only."""
-
-    def __init__(self, path):
-        self.path = path
-        self.offset = 0
-
-    def new_lines(self):
-        try:
-            with open(self.path, "rb") as text:
-                text.seek(self.offset)
-                data = text.read()
-        except FileNotFoundError:
-            return []
-        complete = data[:data.rfind(b"\n") + 1]
-        self.offset += len(complete)
-        return complete.decode(errors="replace").splitlines()
 
 
 class MissedCycles:
@@ -369,7 +357,7 @@ class Match:
         self.args = args
         self.processes = []
         self.problems = []
-        self.reported = {}  # per log file, how much of it has been shown
+        self.team_errors = {}  # per team of ours, its standard error as far as shown
         self.tty = sys.stdout.isatty()
         stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
         self.out = os.path.abspath(args.dir or os.path.join(
@@ -522,16 +510,8 @@ class Match:
     def show_new_errors(self):
         """What our teams write to standard error (a player that failed, a crash) shows at once."""
         for name in self.ours:
-            path = self.path(f"{name}.err")
-            try:
-                with open(path, "rb") as log:
-                    log.seek(self.reported.get(path, 0))
-                    data = log.read()
-            except FileNotFoundError:
-                continue
-            complete = data[:data.rfind(b"\n") + 1]
-            self.reported[path] = self.reported.get(path, 0) + len(complete)
-            for line in complete.decode(errors="replace").splitlines():
+            errors = self.team_errors.setdefault(name, TextFollower(self.path(f"{name}.err")))
+            for line in errors.new_lines():
                 self.clear_status()
                 print(f"{name}: {line}", flush=True)
 
