@@ -339,8 +339,9 @@ class SynchronousSelfMatch(SelfMatch):
 
 class KilledPlayer(unittest.TestCase):
     """A player of ours killed mid-match: the match goes on, and match.sh fails naming it.
-    On a synchronous server the dead player's socket is closed by the server at once, and
-    a player that lives but never answers makes match.sh stop the match and name it."""
+    On a synchronous server the dead player is let go at the server's next send to it (it
+    may first wait out the cycle in which the player died), and a player that lives but
+    never answers makes match.sh stop the match and name it."""
 
     def harm_player_5(self, args, sig, timeout):
         directory = fixtures.temporary_directory(self.addCleanup, "quorvex-real-match-")
@@ -361,7 +362,11 @@ class KilledPlayer(unittest.TestCase):
         directory, output = self.harm_player_5(["--synch", "-l", "1000"], signal.SIGKILL, 120)
         self.assertRegex(output, r"Quorvex player 5 \(process \d+\) was killed by signal KILL")
         self.assertIn("A player disconnected : (Quorvex 5)", read(os.path.join(directory, "server.out")))
-        self.assertNotIn("missed", output)
+        # The server may wait out the one cycle in which the player died; no other.
+        missed = set(re.findall(r"the server missed cycles? ([\d to]+) waiting for (.*) to answer",
+                                output))
+        self.assertLessEqual(len(missed), 1, output)
+        self.assertEqual({names for _, names in missed} - {"Quorvex 5"}, set(), output)
         self.assertIn("match: 2000 cycles in", output)
 
     def test_synchronous_match_is_stopped_when_a_player_stops_answering(self):

@@ -303,23 +303,26 @@ class MissedCycles:
 
 
 def silent_players(server_out, commands, cycle):
-    """The players the server let in and has not let go that sent no (done) in cycle: those
-    it waited for. Reads what the server wrote so far (its logs are flushed every cycle)."""
+    """The players the server waited for in cycle: those it let in and has not let go that
+    sent no (done) in it. A player that died in that very cycle is let go before the miss is
+    read; it is the one that answered the cycle before and not this one. Reads what the
+    server wrote so far (its logs are flushed every cycle)."""
     with open(server_out, errors="replace") as out:
         text = out.read()
     joined = set(re.findall(r"player \((\S+) (\d+)\) connected", text))
     gone = set(re.findall(r"A player disconnected : \((\S+) (\d+)\)", text))
-    done = re.compile(rf"^{cycle},\d+\tRecv (\S+)_(\d+): \(done\)")
-    answered = set()
+    done = re.compile(r"^(\d+),\d+\tRecv (\S+)_(\d+): \(done\)")
+    answered = {cycle: set(), cycle - 1: set()}
     try:
         with open(commands, errors="replace") as log:
             for line in log:
                 match = done.match(line)
-                if match:
-                    answered.add(match.groups())
+                if match and int(match[1]) in answered:
+                    answered[int(match[1])].add(match.groups()[1:])
     except FileNotFoundError:
         pass
-    return sorted(joined - gone - answered, key=lambda p: (p[0], int(p[1])))
+    waited = (joined - gone) | (gone & answered[cycle - 1])
+    return sorted(waited - answered[cycle], key=lambda p: (p[0], int(p[1])))
 
 
 class TeamCpu:

@@ -271,14 +271,16 @@ class MissedCyclesTest(unittest.TestCase):
         self.assertEqual(match.MissedCycles(os.path.join(self.directory, "none")).poll(), [])
 
     def test_the_players_waited_for_are_those_in_play_without_a_done_in_that_cycle(self):
+        # Quorvex 3 died in cycle 7: it was let go after the server waited for it there.
         out = self.write("server.out", "A new (v8) player (Quorvex 1) connected.\n"
                          "A new (v8) player (Quorvex 2) connected.\n"
                          "A new (v18) player (Other 1) connected.\n"
                          "A new (v8) player (Quorvex 3) connected.\n"
                          "A player disconnected : (Quorvex 3)\n")
-        rcl = self.write("match.rcl", "7,0\tRecv Quorvex_1: (dash 10)\n7,0\tRecv Quorvex_1: (done)\n"
+        rcl = self.write("match.rcl", "6,0\tRecv Quorvex_3: (done)\n"
+                         "7,0\tRecv Quorvex_1: (dash 10)\n7,0\tRecv Quorvex_1: (done)\n"
                          "8,0\tRecv Quorvex_2: (done)\n7,0\tRecv Other_1: (done)\n")
-        self.assertEqual(match.silent_players(out, rcl, 7), [("Quorvex", "2")])
+        self.assertEqual(match.silent_players(out, rcl, 7), [("Quorvex", "2"), ("Quorvex", "3")])
         self.assertEqual(match.silent_players(out, rcl, 8), [("Other", "1"), ("Quorvex", "1")])
 
     def test_a_run_of_missed_cycles_is_one_problem_and_three_stop_the_match(self):
