@@ -3,7 +3,8 @@
 # with --tests, also what the tests and benchmarks need: GoogleTest and Google Benchmark;
 # with --fuzz, what the fuzz targets need: clang and its libFuzzer and sanitizer runtimes;
 # with --browser, the browser the replay page is tested in: Chromium; with --format, the
-# formatter the sources are checked with: clang-format.
+# formatter the sources are checked with: clang-format; with --evaluate, what the evaluator
+# runs on: Debian's Python with Dask (the cluster) and SciPy.
 set -euo pipefail
 
 missing=()
@@ -19,6 +20,7 @@ if command -v dpkg-query >/dev/null; then
     --fuzz) packages=(clang libclang-rt-dev) ;;
     --browser) packages=(chromium) ;;
     --format) packages=(clang-format) ;;
+    --evaluate) packages=(python3 python3-distributed python3-scipy) ;;
     *) packages=() ;;
   esac
   for pkg in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plays one whole match on a local soccer server: builds the player, gets the server,
 starts it, our team and an opponent, shows the play as it goes, and at the end prints the
-score, the match report and where every file is.
+score, the match report and where every file is. Either side may be any team that
+tools/match/teams.py can name (ours at a revision, helios-base, a start command).
 
 Exit status 0 when the match was played through and every player of ours ended well; 1 when
 the server could not be had or failed, a team could not connect, a player of ours crashed or
@@ -9,7 +10,9 @@ ended with a non-zero status, or (synchronous) the server missed a cycle waiting
 player; 2 on bad usage.
 """
 import argparse
+import contextlib
 import datetime
+import fcntl
 import json
 import os
 import re
@@ -29,6 +32,7 @@ DAMAGE_PROXY = os.path.join(ROOT, "tools", "damage_proxy", "damage_proxy.py")
 import match_report  # noqa: E402
 import replay_page  # noqa: E402
 import server_probe  # noqa: E402
+import teams  # noqa: E402
 
 TEAM_NAME = re.compile(r"[A-Za-z0-9_-]{1,15}")
 PLAYERS = 11
@@ -51,6 +55,11 @@ PROXY_TOTALS = re.compile(r"^damage_proxy: totals (.*)$", re.M)
 MISSED_CYCLE = re.compile(r"^Someone missed a cycle at (\d+)$", re.M)
 MISSED_IN_A_ROW_TO_STOP = 3
 CLOCKS = ("tick", "event")
+# The server seeds its random generator from the second it starts in and reads no seed
+# option, so two servers started in the same second would play the same dice: the servers
+# of this machine take turns, each in a second of its own.
+SEED = re.compile(r"^Simulator Random Seed: (-?\d+)$", re.M)
+SERVER_STARTS = os.path.join(teams.CACHE, "server-starts")
 CPU_SAMPLE_S = 1.0
 
 
@@ -67,11 +76,14 @@ def parse_arguments(argv):
         prog="match.sh",
         description="Plays one whole match of our team on a local rcssserver 19.0.0, built "
         "once from its source (see tools/rcssserver/rcssserver.sh), and prints the match report.",
-        epilog="OPPONENT is 'ours' (a second team of ours, the default), 'still' (a team that "
-        "only takes its places and stands still), or any other team's start command, in which "
-        "{host}, {port} and {team} stand for the server's host and port and the opponent's "
-        "name, e.g. -o '/opt/other/start.sh {host} {port} {team}'. The command runs through "
-        "bash in this directory and must start all its players.")
+        epilog="TEAM is 'ours' (this tree's team; 'ours:OPTIONS' with player options, e.g. "
+        "'ours:-event_clock on'; 'ours@REVISION' as it was at a git revision, built once in a "
+        "worktree of its own), 'helios' (the reference team helios-base, built once from its "
+        "source, see tools/helios/helios.sh), 'still' (a team that only takes its places and "
+        "stands still), or any other team's start command, in which {host}, {port} and "
+        "{team} stand for the server's host and port and the team's name, e.g. "
+        "-o '/opt/other/start.sh {host} {port} {team}'. The command runs through bash in this "
+        "directory and must start all its players.")
     parser.add_argument("-l", "--half", type=int, default=3000, metavar="CYCLES",
                         help="length of each of the two halves in cycles, a multiple of 10 "
                         "(default 3000: a full match of 10 minutes)")
@@ -81,11 +93,14 @@ def parse_arguments(argv):
     parser.add_argument("-d", "--dir", metavar="DIR",
                         help="where the match's files go (default matches/DATE-TIME-TEAM-vs-OPPONENT)")
     parser.add_argument("-t", "--team", default="Quorvex", metavar="NAME",
-                        help="our team's name (default Quorvex); it plays on the left")
+                        help="the left team's name (default Quorvex)")
     parser.add_argument("-T", "--opponent-name", metavar="NAME",
-                        help="the opponent's name (default Rival, or Still for the still team)")
-    parser.add_argument("-o", "--opponent", default="ours", metavar="OPPONENT",
-                        help="who plays against us (see below; default ours)")
+                        help="the opponent's name (default Rival; Helios for helios, Still for "
+                        "the still team)")
+    parser.add_argument("-o", "--opponent", default="ours", metavar="TEAM",
+                        help="who plays against us, on the right (see below; default ours)")
+    parser.add_argument("--left", default="ours", metavar="TEAM",
+                        help="who plays on the left (see below; default ours)")
     parser.add_argument("--synch", action="store_true",
                         help="play synchronously: the server goes on to the next cycle as soon "
                         "as every player has answered, as fast as the players think (for "
@@ -94,6 +109,12 @@ def parse_arguments(argv):
                         help="our players' clock in real time: tick (the default: ten ticks a "
                         "cycle) or event (wakes only for input and decisions, the same "
                         "decisions); a synchronous match needs no clock")
+    parser.add_argument("--no-beliefs", action="store_true",
+                        help="our players keep no belief log (saves time and disk when only "
+                        "the result counts)")
+    parser.add_argument("--no-build", action="store_true",
+                        help="start the teams as they are built (whoever runs many matches "
+                        "builds them once before)")
     parser.add_argument("--damage", type=float, metavar="SHARE",
                         help="put a proxy between the server and our team that damages this "
                         "share (0 to 1) of the server's datagrams to our players and sprays "
@@ -109,8 +130,12 @@ def parse_arguments(argv):
         parser.error("the damaged share must be within 0..1")
     if args.damage_seed is not None and args.damage is None:
         parser.error("--damage-seed needs --damage")
+    try:
+        args.left_team, args.right_team = teams.parse(args.left), teams.parse(args.opponent)
+    except teams.TeamError as error:
+        parser.error(str(error))
     if args.opponent_name is None:
-        args.opponent_name = "Still" if args.opponent == "still" else "Rival"
+        args.opponent_name = args.right_team.default_name()
     # The names go into the players' init messages and into the opponent's command line.
     for name in (args.team, args.opponent_name):
         if not TEAM_NAME.fullmatch(name):
@@ -124,9 +149,11 @@ def parse_arguments(argv):
 
 
 def free_ports(count=3):
-    """The first of count consecutive UDP ports on 127.0.0.1 that are free now."""
-    first = 20000 + os.getpid() % 1000 * 30
-    for base in range(first, 60000, count):
+    """The first of count consecutive UDP ports on 127.0.0.1 that are free now, below the
+    range the system hands out to clients (the players of other matches)."""
+    low, high = 20000, ephemeral_ports()[0]
+    first = low + os.getpid() % 1000 * 30 % max(high - low - count, 1)
+    for base in list(range(first, high - count, count)) + list(range(low, first, count)):
         socks = []
         try:
             for port in range(base, base + count):
@@ -140,6 +167,37 @@ def free_ports(count=3):
             for sock in socks:
                 sock.close()
     raise MatchError("found no three free UDP ports")
+
+
+def ephemeral_ports():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+            low, high = map(int, ports.read().split())
+    except (OSError, ValueError):
+        low, high = 32768, 60999
+    return max(low, 20000 + 1000), high
+
+
+@contextlib.contextmanager
+def server_start_turn(path=SERVER_STARTS, clock=time.time, sleep=time.sleep):
+    """Holds this machine's turn to start a server until the caller has its seed: it starts
+    in a later second than the last server's. Yields a function that records the second
+    the server took."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "a+") as turn:
+        fcntl.flock(turn, fcntl.LOCK_EX)
+        turn.seek(0)
+        text = turn.read().strip()
+        last = int(text) if text.lstrip("-").isdigit() else None
+        while last is not None and int(clock()) <= last:
+            sleep(int(clock()) + 1 - clock())
+
+        def took(second):
+            turn.seek(0)
+            turn.truncate()
+            turn.write(str(max(second, int(clock()))))
+            turn.flush()
+        yield took
 
 
 def server_options(args, port, out):
@@ -329,8 +387,8 @@ class TeamCpu:
     """The processor time each team's processes have used: every process in the team's
     session, sampled while they run (a process's time is gone with it)."""
 
-    def __init__(self, teams):
-        self.sessions = {team.popen.pid: team.name for team in teams}
+    def __init__(self, sides):
+        self.sessions = {team.popen.pid: team.name for team in sides}
         self.used = {}  # process id -> (team, seconds)
         self.tick = os.sysconf("SC_CLK_TCK")
 
@@ -365,7 +423,10 @@ class Match:
         stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
         self.out = os.path.abspath(args.dir or os.path.join(
             ROOT, "matches", f"{stamp}-{args.team}-vs-{args.opponent_name}"))
-        self.ours = [args.team] + ([args.opponent_name] if args.opponent == "ours" else [])
+        self.sides = [(args.team, args.left_team), (args.opponent_name, args.right_team)]
+        self.ours = [name for name, team in self.sides if team.is_ours]
+        self.where = {}  # per team's name, the directory of its start script
+        self.seed = None  # the server's random seed
         self.team_ends = {}  # per team: its exit status and how long after the server it ended
         self.damage = None  # the proxy's counts
         self.cpu = None  # each team's processor time, sampled while it plays
@@ -387,10 +448,14 @@ class Match:
     # --- setting up ---
 
     def build(self):
-        say("building the player")
-        if subprocess.run([os.path.join(ROOT, "tools", "build_player.sh")], cwd=ROOT,
-                          stdout=subprocess.DEVNULL).returncode != 0:
-            raise MatchError("the player could not be built (see above)")
+        for name, team in self.sides:
+            if team.kind in ("ours", "helios") and not self.args.no_build:
+                say(f"building {name} ({team.text})")
+            try:
+                self.where[name] = teams.prepare(team, build=not self.args.no_build,
+                                                 log=sys.stderr)
+            except teams.TeamError as error:
+                raise MatchError(str(error))
 
     def get_server(self):
         say("getting the soccer server")
@@ -402,20 +467,30 @@ class Match:
         return program
 
     def start_server(self, program):
-        port = self.args.port or free_ports()
         os.makedirs(self.path("server-conf"), exist_ok=True)
         env = dict(os.environ, RCSS_CONF_DIR=self.path("server-conf"))
-        # Line-buffered, so that the connections show in its log as they happen.
-        server = self.start(SERVER, ["stdbuf", "-oL", program] + server_options(self.args, port, self.out),
-                            cwd=self.out, env=env)
+        with server_start_turn() as took:
+            port = self.args.port or free_ports()
+            # Line-buffered, so that the connections show in its log as they happen.
+            server = self.start(SERVER, ["stdbuf", "-oL", program] +
+                                server_options(self.args, port, self.out), cwd=self.out, env=env)
+            self.wait_for_server(server, port)
+            with open(server.out_path, errors="replace") as out:
+                seed = SEED.search(out.read())
+            self.seed = int(seed.group(1)) if seed else None
+            took(self.seed if self.seed is not None else int(time.time()))
+        say(f"the server plays on port {port}, seed {self.seed} "
+            f"(watch: rcssmonitor --server-port {port})")
+        return server, port
+
+    def wait_for_server(self, server, port):
         deadline = time.monotonic() + SERVER_START_S
         while time.monotonic() < deadline:
             if server.status() is not None:
                 raise MatchError(f"the soccer server ended at once with status {server.status()} "
                                  f"(see {server.out_path})")
             if server_probe.answers("127.0.0.1", port, timeout=0.3, tries=1):
-                say(f"the server plays on port {port} (watch: rcssmonitor --server-port {port})")
-                return server, port
+                return
             time.sleep(0.2)
         raise MatchError(f"the soccer server did not answer on port {port} within {SERVER_START_S} s")
 
@@ -455,22 +530,19 @@ class Match:
         for line in text[:totals.start()].splitlines()[1:]:
             print(line, flush=True)
 
-    def start_team(self, name, port):
-        env = dict(os.environ, QUORVEX_RUN_DIR=self.path("run"))
-        return self.start(name, [os.path.join(ROOT, "start.sh"), "-h", "127.0.0.1", "-p", str(port),
-                                 "-t", name, "-c", self.args.clock, "--", "-belief_log", BELIEFS],
-                          env=env)
+    def start_team(self, name, team, port):
+        command = teams.start_command(team, self.where.get(name), "127.0.0.1", port, name,
+                                      clock=self.args.clock,
+                                      beliefs=None if self.args.no_beliefs else BELIEFS)
+        return self.start(name, command, env=teams.environment(team, self.path("run")))
 
-    def start_opponent(self, port):
-        name, kind = self.args.opponent_name, self.args.opponent
-        if kind == "ours":
-            return self.start_team(name, port)
-        if kind == "still":
-            return self.start(name, [sys.executable, os.path.join(HERE, "still_team.py"),
-                                     "127.0.0.1", str(port), name])
-        command = (kind.replace("{host}", "127.0.0.1").replace("{port}", str(port))
-                   .replace("{team}", name))
-        return self.start(name, ["bash", "-c", command])
+    def join(self, name, team, port, server):
+        """Starts a team and waits until it is in: ours and the still team with every
+        player, any other team once nobody has joined for a while."""
+        process = self.start_team(name, team, port)
+        count = self.wait_for_team(name, process, server,
+                                   everyone=team.is_ours or team.kind == "still")
+        return process, count
 
     def connected(self, team):
         """How many players of team the server has let in so far."""
@@ -522,10 +594,10 @@ class Match:
         if self.tty:
             sys.stdout.write("\r\033[K")
 
-    def follow(self, server, teams):
+    def follow(self, server, sides):
         game = GameLogFollower(self.path("match.rcg"))
         missed = MissedCycles(self.path(f"{SERVER}.err"))
-        self.cpu = TeamCpu(teams)
+        self.cpu = TeamCpu(sides)
         last_printed = -1
         last_sampled = 0
         tenth = max(2 * self.args.half // 10, 1)
@@ -563,9 +635,9 @@ class Match:
         if server.status() != 0 or game.mode != "time_over":
             self.problems.append(f"the soccer server ended with status {server.status()} at cycle "
                                  f"{game.cycle} in {game.mode} (see {server.out_path})")
-        self.wait_for_teams(teams, server_end)
+        self.wait_for_teams(sides, server_end)
         self.show_new_errors()
-        for process in teams:
+        for process in sides:
             if process.name in self.ours and process.status() != 0:
                 self.problems += self.failed_players(process)
 
@@ -593,11 +665,11 @@ class Match:
         self.problems.append(f"the server missed cycle {cycle} waiting for {names} to answer")
         self.missed_run = [cycle, cycle, names, len(self.problems) - 1]
 
-    def wait_for_teams(self, teams, server_end):
+    def wait_for_teams(self, sides, server_end):
         """The players end by themselves once the server is silent; a team's launcher ends
         with its last player, so its end is when the last of them ended."""
         deadline = server_end + TEAMS_END_S
-        waiting = list(teams)
+        waiting = list(sides)
         while waiting and time.monotonic() < deadline:
             if self.cpu:
                 self.cpu.sample()
@@ -629,6 +701,8 @@ class Match:
         report = match_report.build_report(rcg, rcl if os.path.exists(rcl) else None,
                                            [self.path("run")])
         report["team_ends"] = self.team_ends
+        report["seed"] = self.seed
+        report["teams_named"] = {name: team.text for name, team in self.sides}
         if self.pace:
             report["pace"] = self.pace
         if self.cpu:
@@ -675,7 +749,8 @@ class Match:
         for name in [self.args.team, self.args.opponent_name]:
             rows.append((f"{name}.out", f"{name}'s standard output"))
             rows.append((f"{name}.err", f"{name}'s standard error"))
-        rows.append((f"run/TEAM/N/{BELIEFS}", "what each of our players believed, decision by decision"))
+        if self.ours and not self.args.no_beliefs:
+            rows.append((f"run/TEAM/N/{BELIEFS}", "what each of our players believed, decision by decision"))
         if self.args.damage is not None:
             rows.append((f"{PROXY}.out", "what the damage proxy printed: its seed and counts"))
             rows.append((f"{PROXY}.log", "every datagram it damaged, as received and as sent"))
@@ -689,15 +764,11 @@ class Match:
         program = self.get_server()
         server, port = self.start_server(program)
         proxy, team_port = (None, port) if self.args.damage is None else self.start_proxy(port)
-        team = self.start_team(self.args.team, team_port)
-        self.wait_for_team(self.args.team, team, server, everyone=True)
-        say(f"{self.args.team} is in; starting {self.args.opponent_name}")
-        opponent = self.start_opponent(port)
-        count = self.wait_for_team(self.args.opponent_name, opponent, server,
-                                   everyone=self.args.opponent_name in self.ours or
-                                   self.args.opponent == "still")
-        say(f"{self.args.opponent_name} is in with {count} players; "
-            f"two halves of {self.args.half} cycles")
+        (name, left), (other, right) = self.sides
+        team, count = self.join(name, left, team_port, server)
+        say(f"{name} is in with {count} players; starting {other}")
+        opponent, count = self.join(other, right, port, server)
+        say(f"{other} is in with {count} players; two halves of {self.args.half} cycles")
         self.follow(server, [team, opponent])
         if proxy:
             self.stop_proxy(proxy)
