@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays many matches of one team against another and says which is stronger, with stated
 # confidence; ./evaluate.sh -h explains. Also starts either end of a Dask cluster:
-#   ./evaluate.sh --scheduler [PORT]            a scheduler here (default port 8786)
-#   ./evaluate.sh --worker tcp://HOST:PORT      this machine serves matches, a slot a core
+#   ./evaluate.sh --scheduler [[HOST:]PORT]     a scheduler here (default port 8786)
+#   ./evaluate.sh --worker tcp://HOST:PORT [SLOTS]  this machine serves matches, a slot a core
 # Everything it needs is built or installed on the first run.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -2,7 +2,8 @@
 """Matches on a Dask cluster: the evaluator's side (send each match to a worker's match
 slot, take back what it left) and the command that starts either end of a cluster.
 
-    cluster.py scheduler [PORT]        a scheduler on this machine (default port 8786)
+    cluster.py scheduler [[HOST:]PORT] a scheduler on this machine (default port 8786, on
+                                       every interface; HOST names one)
     cluster.py worker tcp://HOST:PORT  builds what a worker needs, then serves matches,
                                        one slot a core
 
@@ -132,22 +133,23 @@ def worker_name():
     return f"{os.uname().nodename}-{os.getpid()}"
 
 
-def scheduler(port):
+def scheduler(host, port):
     command = [sys.executable, "-m", "distributed.cli.dask_scheduler", "--port", str(port),
-               "--no-dashboard"]
+               "--no-dashboard"] + (["--host", host] if host else [])
     print(f"scheduler: on port {port}; workers join with ./evaluate.sh --worker "
-          f"tcp://{os.uname().nodename}:{port}", flush=True)
+          f"tcp://{host or os.uname().nodename}:{port}", flush=True)
     os.execv(sys.executable, command)
 
 
 def main(argv):
-    usage = "usage: cluster.py scheduler [PORT] | cluster.py worker tcp://HOST:PORT [SLOTS]"
+    usage = ("usage: cluster.py scheduler [[HOST:]PORT] | "
+             "cluster.py worker tcp://HOST:PORT [SLOTS]")
     if argv[:1] == ["scheduler"] and len(argv) <= 2:
-        port = argv[1] if len(argv) == 2 else "8786"
+        host, _, port = (argv[1] if len(argv) == 2 else "8786").rpartition(":")
         if not port.isdigit() or not 1 <= int(port) <= 65535:
             print(usage, file=sys.stderr)
             return 2
-        return scheduler(int(port))
+        return scheduler(host, int(port))
     if argv[:1] == ["worker"] and len(argv) in (2, 3):
         slots = argv[2] if len(argv) == 3 else str(os.cpu_count() or 1)
         if not slots.isdigit() or int(slots) < 1:

@@ -5,7 +5,8 @@ score, the match report and where every file is. Either side may be any team tha
 tools/match/teams.py can name (ours at a revision, helios-base, a start command).
 
 Exit status 0 when the match was played through and every player of ours ended well; 1 when
-the server could not be had or failed, a team could not connect, a player of ours crashed or
+the server could not be had or failed, a team could not connect or came with fewer than
+eleven players, a player of either team left before the end, a player of ours crashed or
 ended with a non-zero status, or (synchronous) the server missed a cycle waiting for a
 player; 2 on bad usage.
 """
@@ -54,6 +55,7 @@ PROXY_TOTALS = re.compile(r"^damage_proxy: totals (.*)$", re.M)
 # the third cycle missed in a row.
 MISSED_CYCLE = re.compile(r"^Someone missed a cycle at (\d+)$", re.M)
 MISSED_IN_A_ROW_TO_STOP = 3
+LEFT = re.compile(r"^A player disconnected : \((\S+) (\d+)\)")
 CLOCKS = ("tick", "event")
 # The server seeds its random generator from the second it starts in and reads no seed
 # option, so two servers started in the same second would play the same dice: the servers
@@ -534,7 +536,8 @@ class Match:
         command = teams.start_command(team, self.where.get(name), "127.0.0.1", port, name,
                                       clock=self.args.clock,
                                       beliefs=None if self.args.no_beliefs else BELIEFS)
-        return self.start(name, command, env=teams.environment(team, self.path("run")))
+        return self.start(name, command,
+                          env=teams.environment(team, self.where.get(name), self.path("run")))
 
     def join(self, name, team, port, server):
         """Starts a team and waits until it is in: ours and the still team with every
@@ -542,6 +545,8 @@ class Match:
         process = self.start_team(name, team, port)
         count = self.wait_for_team(name, process, server,
                                    everyone=team.is_ours or team.kind == "still")
+        if count < PLAYERS:
+            self.problems.append(f"{name} played with {count} of {PLAYERS} players")
         return process, count
 
     def connected(self, team):
@@ -597,13 +602,18 @@ class Match:
     def follow(self, server, sides):
         game = GameLogFollower(self.path("match.rcg"))
         missed = MissedCycles(self.path(f"{SERVER}.err"))
+        server_out = TextFollower(self.path(f"{SERVER}.out"))
         self.cpu = TeamCpu(sides)
         last_printed = -1
         last_sampled = 0
         tenth = max(2 * self.args.half // 10, 1)
         started = time.monotonic()
         while server.status() is None:
+            # The server's word first: a player that left before the game log says
+            # time_over left a match that was not over.
+            left = server_out.new_lines()
             game.poll()
+            self.watch_leavers(left, game)
             self.show_new_errors()
             self.watch_missed_cycles(missed)
             if time.monotonic() - last_sampled >= CPU_SAMPLE_S:
@@ -625,7 +635,9 @@ class Match:
             except subprocess.TimeoutExpired:
                 pass
         server_end = time.monotonic()
+        left = server_out.new_lines()
         game.poll()
+        self.watch_leavers(left, game)
         self.watch_missed_cycles(missed)
         self.clear_status()
         print(game.status_line(), flush=True)
@@ -640,6 +652,18 @@ class Match:
         for process in sides:
             if process.name in self.ours and process.status() != 0:
                 self.problems += self.failed_players(process)
+
+    def watch_leavers(self, lines, game):
+        """A player of either team that leaves before the end makes the match no whole one."""
+        if game.mode == "time_over":
+            return
+        for line in lines:
+            gone = LEFT.match(line)
+            if gone:
+                self.clear_status()
+                text = f"{gone.group(1)} {gone.group(2)} left the match at cycle {game.cycle}"
+                say(text)
+                self.problems.append(text)
 
     def watch_missed_cycles(self, missed):
         """Each cycle the server missed waiting for a player is a fault of the match, named

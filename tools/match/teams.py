@@ -27,8 +27,8 @@ HELIOS = os.path.join(ROOT, "tools", "helios", "helios.sh")
 CACHE = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "quorvex")
 BUILT = "BUILT"  # in a revision's worktree once its player was built through
 OURS = re.compile(r"ours(?:@([^:\s]+))?(?::(.*))?", re.S)
-# Where our start script finds what it runs; a user's setting must not make every revision
-# of ours run the same program.
+# Where our start script finds what it runs; set for this tree (another build of the
+# player), they must not make a revision of ours run this tree's program.
 PLAYER_ENVIRONMENT = ("QUORVEX_PLAYER", "QUORVEX_FORMATIONS", "QUORVEX_TIMER")
 
 
@@ -179,12 +179,13 @@ def start_command(team, where, host, port, name, clock="tick", beliefs=None):
             .replace("{team}", name)]
 
 
-def environment(team, run_dir):
-    """The team's environment: ours write their run files under run_dir and use their own
-    tree's programs."""
+def environment(team, where, run_dir, root=ROOT):
+    """The team's environment: ours write their run files under run_dir, and a revision
+    runs its own worktree's programs."""
     env = dict(os.environ)
     if team.kind == "ours":
-        for key in PLAYER_ENVIRONMENT:
-            env.pop(key, None)
+        if where != root:
+            for key in PLAYER_ENVIRONMENT:
+                env.pop(key, None)
         env["QUORVEX_RUN_DIR"] = run_dir
     return env
