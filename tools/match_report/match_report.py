@@ -5,7 +5,8 @@
 
 The game log (.rcg, ULG6) gives the truth of every step; the command log (.rcl) what the
 server received from each player and what the referee called; the players' belief files
-what they thought. Other scripts use build_report(), format_text() and parse_show().
+what they thought. Either log may be compressed with gzip, whatever its name. Other
+scripts use build_report(), format_text(), parse_show() and open_log().
 
 Facts about the server's logs this relies on (rcssserver 19):
 - A show line is written after every step except before kick-off, so while the clock
@@ -26,16 +27,24 @@ Facts about the server's logs this relies on (rcssserver 19):
   the ball was kickable in a mode that allows kicking, catch when the ball was within reach
   (caught or punched). The tackle counter rises on every attempt; the TACKLE state bit
   without TACKLE_FAULT tells a tackle that hit the ball.
+- A kick is carried out or refused when it is received, in the mode of that moment. The
+  .rcl has each change of mode as a referee call, in order with the commands, under the
+  mode's name, except a goal ("goal_l_2", the side and its score); "half_time",
+  "time_up" and the like are followed by the mode's own call. The clock stands only in
+  modes that refuse kicks, but a kick-off called in before_kick_off takes effect at once,
+  while the stamps still count sub-steps.
 """
 
 import argparse
 import collections
+import gzip
 import json
 import math
 import os
 import re
 import sys
 import textwrap
+import zlib
 from array import array
 
 # As in src/foundation/field_geometry.h.
@@ -53,6 +62,21 @@ DEAD_BALL_MODES = frozenset((
     'illegal_defense_l', 'illegal_defense_r', 'foul_charge_l', 'foul_charge_r',
     'foul_push_l', 'foul_push_r', 'back_pass_l', 'back_pass_r',
     'free_kick_fault_l', 'free_kick_fault_r', 'catch_fault_l', 'catch_fault_r'))
+
+# Every play mode the server names (PLAYMODE_STRINGS in its types.h).
+PLAY_MODES = frozenset((
+    'before_kick_off', 'time_over', 'play_on', 'kick_off_l', 'kick_off_r', 'kick_in_l',
+    'kick_in_r', 'free_kick_l', 'free_kick_r', 'corner_kick_l', 'corner_kick_r',
+    'goal_kick_l', 'goal_kick_r', 'goal_l', 'goal_r', 'drop_ball', 'offside_l', 'offside_r',
+    'penalty_kick_l', 'penalty_kick_r', 'first_half_over', 'pause', 'human_judge',
+    'foul_charge_l', 'foul_charge_r', 'foul_push_l', 'foul_push_r',
+    'foul_multiple_attack_l', 'foul_multiple_attack_r', 'foul_ballout_l', 'foul_ballout_r',
+    'back_pass_l', 'back_pass_r', 'free_kick_fault_l', 'free_kick_fault_r',
+    'catch_fault_l', 'catch_fault_r', 'indirect_free_kick_l', 'indirect_free_kick_r',
+    'penalty_setup_l', 'penalty_setup_r', 'penalty_ready_l', 'penalty_ready_r',
+    'penalty_taken_l', 'penalty_taken_r', 'penalty_miss_l', 'penalty_miss_r',
+    'penalty_score_l', 'penalty_score_r', 'illegal_defense_l', 'illegal_defense_r'))
+_GOAL_CALL_RE = re.compile(r'goal_([lr])_\d+$')
 
 # The side in a fault's name is the side that committed it.
 FAULT_TYPES = ('foul_charge', 'foul_push', 'foul_multiple_attack', 'foul_ballout',
@@ -84,6 +108,36 @@ _SAY_RUN_RE = re.compile(r'[0-9A-Za-z().+\-*/?<>_ ]*')
 
 class ReportError(Exception):
     """Input from which nothing can be reported."""
+
+
+GZIP_MAGIC = b'\x1f\x8b'
+# What reading a compressed log cut short or damaged raises.
+COMPRESSED_DATA_ERRORS = (EOFError, zlib.error, gzip.BadGzipFile)
+
+
+def open_log(path, binary=False):
+    """A server log opened for reading, decompressed when it is gzip whatever its name."""
+    with open(path, 'rb') as f:
+        compressed = f.read(len(GZIP_MAGIC)) == GZIP_MAGIC
+    if binary:
+        return gzip.open(path, 'rb') if compressed else open(path, 'rb')
+    if compressed:
+        return gzip.open(path, 'rt', encoding='utf-8', errors='replace')
+    return open(path, 'r', encoding='utf-8', errors='replace')
+
+
+def _stream_error(e):
+    return str(e) or type(e).__name__
+
+
+def mode_after_call(msg, mode):
+    """The play mode after the referee's call msg, in mode before it."""
+    if msg in PLAY_MODES:
+        return msg
+    m = _GOAL_CALL_RE.match(msg)
+    if m:
+        return 'goal_' + m.group(1)
+    return mode
 
 
 def _slot(side, unum):
@@ -179,7 +233,7 @@ def split_commands(text):
 
 class _PlayerCommands:
     __slots__ = ('by_name', 'body_cycles', 'double_body', 'stopped', 'says', 'kick_commands',
-                 'stamp', 'stamp_body')
+                 'dead_kick_commands', 'stamp', 'stamp_body')
 
     def __init__(self):
         self.by_name = {}
@@ -188,6 +242,7 @@ class _PlayerCommands:
         self.stopped = 0
         self.says = 0
         self.kick_commands = 0
+        self.dead_kick_commands = 0  # received in a mode that refuses kicks
         self.stamp = None
         self.stamp_body = 0
 
@@ -203,18 +258,24 @@ class CommandLog:
         self.unknown_lines = 0
         self.damaged_lines = 0
         self.lines = 0
+        # The server starts in before_kick_off without a call for it.
+        self.mode = 'before_kick_off'
+        self.stream_error = None
         # The power of the kick a player's first body command of a stamp asked for: the
         # only kick the server can have carried out at that stamp.
         self.first_kick_power = {}
 
     def read(self, path):
-        with open(path, 'r', encoding='utf-8', errors='replace') as f:
-            for line in f:
-                self.lines += 1
-                try:
-                    self._line(line)
-                except (ValueError, IndexError):
-                    self.damaged_lines += 1
+        with open_log(path) as f:
+            try:
+                for line in f:
+                    self.lines += 1
+                    try:
+                        self._line(line)
+                    except (ValueError, IndexError):
+                        self.damaged_lines += 1
+            except COMPRESSED_DATA_ERRORS as e:
+                self.stream_error = _stream_error(e)
 
     def _line(self, line):
         stamp, tab, rest = line.partition('\t')
@@ -236,7 +297,9 @@ class CommandLog:
                 return
             self._commands(team, int(unum), cycle, sub, msg)
         elif rest.startswith('(referee ') and rest.endswith(')'):
-            self.referee.append((cycle, sub, rest[9:-1].strip(), self.lines))
+            msg = rest[9:-1].strip()
+            self.referee.append((cycle, sub, msg, self.lines))
+            self.mode = mode_after_call(msg, self.mode)
         else:
             self.unknown_lines += 1
 
@@ -258,6 +321,8 @@ class CommandLog:
                 p.says += 1
             elif name == 'kick':
                 p.kick_commands += 1
+                if self.mode in DEAD_BALL_MODES:
+                    p.dead_kick_commands += 1
             elif name == 'move':
                 try:
                     self.moves.append((self.lines, team, unum, float(args.split()[0])))
@@ -296,17 +361,19 @@ def parse_referee_call(msg):
 
 
 class _Player:
-    __slots__ = ('present', 'ptype', 'goalie', 'min_stamina', 'outside', 'play_on',
-                 'body_play_on', 'body_run', 'body_gap', 'kick', 'catch', 'tackle', 'say', 'kicks', 'catches',
-                 'tackles', 'touches', 'passes', 'intercepted', 'interceptions', 'shots',
-                 'powers', 'state')
+    __slots__ = ('present', 'ptype', 'goalie', 'min_stamina', 'outside', 'outside_dead',
+                 'play_on', 'body_play_on', 'body_run', 'body_gap', 'kick', 'catch', 'tackle',
+                 'say', 'kicks', 'catches', 'tackles', 'touches', 'passes', 'intercepted',
+                 'interceptions', 'shots', 'powers', 'state')
 
     def __init__(self):
         self.present = False
         self.ptype = None
         self.goalie = False
         self.min_stamina = None
-        self.outside = 0
+        # Cycles off the pitch in play on, and in the other modes, where a set piece's taker
+        # or a goalie waiting for a kick-off may well stand there.
+        self.outside = self.outside_dead = 0
         self.play_on = 0
         self.body_play_on = 0
         # Play-on cycles without a body command in a row, dead-ball cycles left out: a
@@ -383,6 +450,7 @@ class _Game:
         self.unknown_lines = 0
         self.damaged_lines = 0
         self.ends_cleanly = True
+        self.stream_error = None
         self.goals = []
         self.kickoffs = []
         self.open_kickoff = None
@@ -401,14 +469,18 @@ class _Game:
     # -- lines -----------------------------------------------------------------------
 
     def read(self, path):
-        with open(path, 'r', encoding='utf-8', errors='replace') as f:
+        with open_log(path) as f:
             last = ''
-            for line in f:
-                last = line
-                try:
-                    self._line(line)
-                except (ValueError, IndexError, KeyError):
-                    self.damaged_lines += 1
+            try:
+                for line in f:
+                    last = line
+                    try:
+                        self._line(line)
+                    except (ValueError, IndexError, KeyError):
+                        self.damaged_lines += 1
+            except COMPRESSED_DATA_ERRORS as e:
+                self.stream_error = _stream_error(e)
+                self.ends_cleanly = False
             if last and not last.endswith('\n'):
                 self.ends_cleanly = False
         self._flush_modes()
@@ -544,7 +616,10 @@ class _Game:
             p.kick, p.catch, p.tackle, p.say, p.state = kick, catch, tackle, say, state
             if sub == 0:
                 if abs(x) > FIELD_HALF_LENGTH or abs(y) > FIELD_HALF_WIDTH:
-                    p.outside += 1
+                    if play_on:
+                        p.outside += 1
+                    else:
+                        p.outside_dead += 1
                 if play_on:
                     p.play_on += 1
                     pc = cmd_players.get((names[side], unum))
@@ -824,19 +899,25 @@ def build_report(rcg_path, rcl_path=None, belief_paths=()):
         try:
             cmd.read(rcl_path)
         except OSError as e:
-            warnings.append('command log %s: %s; no command figures' % (rcl_path, e.strerror))
+            warnings.append('command log %s: %s; no command figures'
+                            % (rcl_path, e.strerror or e))
             cmd = None
 
     game = _Game(cmd, bool(belief_paths))
     try:
         game.read(rcg_path)
     except OSError as e:
-        raise ReportError('%s: %s' % (rcg_path, e.strerror))
+        raise ReportError('%s: %s' % (rcg_path, e.strerror or e))
     if game.shows == 0:
-        raise ReportError('%s: no show line: not a readable game log' % rcg_path)
+        raise ReportError('%s: no show line: not a readable game log%s' % (
+            rcg_path, '' if game.stream_error is None
+            else ' (compressed data: %s)' % game.stream_error))
     if game.header != 'ULG6':
         warnings.append('game log header is %r, not ULG6' % game.header)
-    if not game.ends_cleanly:
+    if game.stream_error is not None:
+        warnings.append('game log compressed data cut short or damaged after cycle %d (%s)'
+                        % (game.last_cycle, game.stream_error))
+    elif not game.ends_cleanly:
         warnings.append('game log cut off mid-line: the match was interrupted')
     elif not game.time_over:
         warnings.append('game log ends at cycle %d without time_over' % game.last_cycle)
@@ -844,6 +925,9 @@ def build_report(rcg_path, rcl_path=None, belief_paths=()):
         warnings.append('%d damaged lines in the game log' % game.damaged_lines)
     if cmd is not None and cmd.damaged_lines:
         warnings.append('%d damaged lines in the command log' % cmd.damaged_lines)
+    if cmd is not None and cmd.stream_error is not None:
+        warnings.append('command log compressed data cut short or damaged after line %d (%s)'
+                        % (cmd.lines, cmd.stream_error))
 
     names = game.names
     side_of = {names[s]: s for s in SIDES if names[s] is not None}
@@ -981,12 +1065,15 @@ def _player_entry(unum, p, pc, cards, side):
         'interceptions': p.interceptions,
         'shots': p.shots,
         'says_accepted': p.say,
+        # Off the pitch in play on, and in the other modes (set pieces, stoppages).
         'outside_cycles': p.outside,
+        'outside_stoppage_cycles': p.outside_dead,
         'min_stamina': p.min_stamina,
         'cards': [c['card'] for c in cards if c['side'] == side and c['unum'] == unum],
         'commands': None, 'body_cycles': None, 'body_share': None, 'body_gap': None,
         'double_body_cycles': None, 'stopped_clock_commands': None,
-        'kick_commands': None, 'says': None,
+        'kick_commands': None, 'kick_commands_in_play': None,
+        'kick_commands_in_stoppages': None, 'says': None,
     }
     if p.powers:
         e['kick_power'] = {'min': min(p.powers), 'mean': _r(sum(p.powers) / len(p.powers)),
@@ -999,7 +1086,11 @@ def _player_entry(unum, p, pc, cards, side):
             'body_gap': p.body_gap,
             'double_body_cycles': pc.double_body,
             'stopped_clock_commands': pc.stopped,
+            # All received; in play (set pieces too) and while the ball was dead, when the
+            # server refuses a kick.
             'kick_commands': pc.kick_commands,
+            'kick_commands_in_play': pc.kick_commands - pc.dead_kick_commands,
+            'kick_commands_in_stoppages': pc.dead_kick_commands,
             'says': pc.says,
         })
     return e
@@ -1090,7 +1181,8 @@ def format_text(report):
                 _fmt(e['body_gap']),
                 _fmt(e['double_body_cycles']),
                 _fmt(e['stopped_clock_commands']),
-                '%d/%s' % (e['kicks'], _fmt(e['kick_commands'])),
+                '%d/%s' % (e['kicks'], _fmt(e['kick_commands_in_play'])),
+                _fmt(e['kick_commands_in_stoppages']),
                 '-' if kp is None else '%.0f/%.0f/%.0f' % (kp['min'], kp['mean'], kp['max']),
                 e['touches'], e['passes'], e['intercepted'], e['shots'],
                 '%s/%s' % (_fmt(e['says_accepted']), _fmt(e['says'])),
@@ -1099,18 +1191,28 @@ def format_text(report):
                 ' '.join(e['cards']) or '',
             ])
         if rows:
-            out.extend(_table(['#', 'type', 'body%', 'gap', 'dbl', 'stopped', 'kicks', 'power',
-                               'touch', 'pass', 'lost', 'shot', 'says', 'out', 'stamina',
-                               'cards'], rows))
+            out.extend(_table(['#', 'type', 'body%', 'gap', 'dbl', 'stopped', 'kicks', 'dead',
+                               'power', 'touch', 'pass', 'lost', 'shot', 'says', 'out',
+                               'stamina', 'cards'], rows))
         else:
             out.append('  no players')
+        aside = ['#%d%s %d' % (e['unum'], 'g' if e['goalie'] else '',
+                               e['outside_stoppage_cycles'])
+                 for e in report['players'][side] if e['outside_stoppage_cycles']]
+        if aside:
+            out.extend(textwrap.wrap('  off the pitch outside play on (set pieces, kick-offs, '
+                                     'stoppages), cycles: ' + ', '.join(aside),
+                                     width=96, subsequent_indent='    '))
     out.append('body%: play-on cycles with a body command; gap: the most play-on cycles in a row '
                'without one;')
-    out.append('  dbl: stamps with 2+ body commands; stopped: commands while the clock stood; '
-               'kicks, says:')
-    out.append('  carried out/received; power: min/mean/max of the kicks carried out; lost: kicks '
-               'whose next')
-    out.append('  touch was an opponent\'s; out: cycles off the pitch')
+    out.append('  dbl: stamps with 2+ body commands; stopped: commands while the clock stood;')
+    out.append('  kicks: carried out/received with the ball in play (set pieces too); dead: kick '
+               'commands')
+    out.append('  received while the ball was dead (after a goal or a fault, before a kick-off), '
+               'all refused;')
+    out.append('  power: min/mean/max of the kicks carried out; lost: kicks whose next touch was '
+               'an')
+    out.append('  opponent\'s; says: carried out/received; out: play-on cycles off the pitch')
 
     out.append('')
     tp = report['team_play']
@@ -1178,13 +1280,13 @@ def main(argv=None):
     ap.add_argument('--beliefs', metavar='FILE_OR_DIR', nargs='+', action='extend',
                     default=[],
                     help='belief files, or directories searched for beliefs.txt')
-    ap.add_argument('rcg', nargs='?', help='game log (.rcg)')
-    ap.add_argument('rcl', nargs='?', help='command log (.rcl)')
+    ap.add_argument('rcg', nargs='?', help='game log (.rcg, or gzip-compressed)')
+    ap.add_argument('rcl', nargs='?', help='command log (.rcl, or gzip-compressed)')
     args = ap.parse_args(argv)
     if args.rcg is None and args.beliefs:
         # "--beliefs A B GAME.rcg [GAME.rcl]": the list took the game's files too.
         items = args.beliefs
-        at = [i for i, v in enumerate(items) if v.endswith('.rcg')]
+        at = [i for i, v in enumerate(items) if v.endswith(('.rcg', '.rcg.gz'))]
         if at and len(items) - at[-1] <= 2:
             i = at[-1]
             args.rcg = items[i]

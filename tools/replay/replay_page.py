@@ -8,7 +8,8 @@ the game it keeps what it draws: per show the ball's and every player's position
 and neck direction, view width and a few state bits, as 16-bit numbers in base64. The
 summary strip (score, goals, where the ball was over time) comes from the match report,
 read from REPORT.json or made from the game log. With --beliefs, the page can draw where
-each of those players believed it and the ball were.
+each of those players believed it and the ball were. The game log may be compressed with
+gzip, whatever its name.
 
 Exit status: 0 for a whole game log; 1 when the file is no game log of a known version
 (no page), or is cut short or damaged (the page holds what was whole); 2 for bad
@@ -123,17 +124,24 @@ class GameLog:
         return self._frame_of.get((cycle, substep))
 
     def read(self, path):
-        with open(path, 'rb') as f:
-            head = f.read(4)
+        try:
+            with match_report.open_log(path, binary=True) as f:
+                head = f.read(4)
+        except match_report.COMPRESSED_DATA_ERRORS as e:
+            raise GameLogError('%s: damaged compressed data (%s)' % (path, e))
         self._check_version(path, head)
-        with open(path, 'r', encoding='utf-8', errors='replace') as f:
+        with match_report.open_log(path) as f:
             number = 0
-            for number, line in enumerate(f, 1):
-                if not line.endswith('\n'):
-                    self.cut_short = True
-                    break
-                if number > 1:
-                    self._line(number, line)
+            try:
+                for number, line in enumerate(f, 1):
+                    if not line.endswith('\n'):
+                        self.cut_short = True
+                        break
+                    if number > 1:
+                        self._line(number, line)
+            except match_report.COMPRESSED_DATA_ERRORS:
+                # Compressed data cut short: the lines before stand.
+                self.cut_short = True
         if not self.frame_count:
             raise GameLogError('%s: no whole show line: nothing to replay' % path)
         return self
@@ -325,6 +333,12 @@ def write_page(rcg_path, out_path, report=None, belief_paths=()):
     return problems + belief_problems
 
 
+def default_page_path(rcg_path):
+    """GAME.html beside GAME.rcg or GAME.rcg.gz."""
+    base = rcg_path[:-3] if rcg_path.endswith('.gz') else rcg_path
+    return os.path.splitext(base)[0] + '.html'
+
+
 class _Parser(argparse.ArgumentParser):
     def error(self, message):
         self.print_usage(sys.stderr)
@@ -334,7 +348,7 @@ class _Parser(argparse.ArgumentParser):
 def main(argv=None):
     p = _Parser(description='Makes a game log (.rcg) into one HTML page that replays the '
                             'match in any browser, without network.')
-    p.add_argument('rcg', metavar='GAME.rcg', help="the server's game log")
+    p.add_argument('rcg', metavar='GAME.rcg', help="the server's game log, plain or gzip")
     p.add_argument('-o', '--output', metavar='PAGE',
                    help='where to write the page (default: GAME.html beside the log)')
     p.add_argument('--report', metavar='REPORT.json',
@@ -343,7 +357,7 @@ def main(argv=None):
                    help='a belief file, or a directory searched for beliefs.txt; '
                         'may be given more than once')
     args = p.parse_args(argv)
-    out = args.output or os.path.splitext(args.rcg)[0] + '.html'
+    out = args.output or default_page_path(args.rcg)
     report = None
     if args.report:
         try:

@@ -26,8 +26,11 @@ Play on: cycles 2-12, 14-18, 21-22, 25 and 27-29 (22 cycles). The ball is in the
 third at 6-12, 14-16 and 29, in the right third at 17-18, in the middle otherwise.
 """
 
+import gzip
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -116,15 +119,19 @@ class SmallGameTest(unittest.TestCase):
                           intercepted=1, interceptions=1, shots=1, kick_commands=3,
                           kick_power={'min': 30.0, 'mean': 65.0, 'max': 100.0,
                                       'known': 2},
-                          says=3, says_accepted=2, outside_cycles=1,
-                          stopped_clock_commands=2, double_body_cycles=0)),
+                          says=3, says_accepted=2, stopped_clock_commands=2,
+                          double_body_cycles=0,
+                          # Past the goal line at the goal (19), not in play.
+                          outside_cycles=0, outside_stoppage_cycles=1)),
             ('r', 1, dict(body_cycles=0, body_share=0.0, body_gap=22, kicks=1, touches=1,
                           intercepted=1, outside_cycles=0, min_stamina=8000.0)),
             ('r', 2, dict(body_cycles=3, kicks=2, tackles=0, touches=2, interceptions=1,
                           intercepted=1, shots=1, kick_commands=3,
                           kick_power={'min': 50.0, 'mean': 70.0, 'max': 90.0, 'known': 2},
-                          stopped_clock_commands=3, outside_cycles=3,
-                          min_stamina=7000.5, play_on_cycles=22)),
+                          kick_commands_in_play=3, kick_commands_in_stoppages=0,
+                          stopped_clock_commands=3, min_stamina=7000.5, play_on_cycles=22,
+                          # Off the pitch at 28 and 29 in play, at 30 in time_over.
+                          outside_cycles=2, outside_stoppage_cycles=1)),
         ]
         for side, unum, expected in cases:
             e = player(self.report, side, unum)
@@ -170,6 +177,221 @@ class SmallGameTest(unittest.TestCase):
         self.assertIn('2/3', rows[2])  # says: two carried out of three
 
 
+def player_tables(text):
+    """The text's per-player tables as [{heading: cell}], read by where the headings end
+    (the first column is left-aligned, the others right-aligned)."""
+    tables, ends = [], None
+    for line in text.splitlines():
+        if line.startswith('  #  '):
+            ends = [(m.group(), m.end()) for m in re.finditer(r'\S+', line)]
+            tables.append([])
+            continue
+        m = re.match(r'  (\d+g?) ', line)
+        if ends is None or not m:
+            ends = None
+            continue
+        row, start = {'#': m.group(1)}, m.end(1)
+        for name, end in ends[1:]:
+            row[name] = line[start:end].strip()
+            start = end
+        tables[-1].append(row)
+    return tables
+
+
+def show_player(side, unum, x, y, kicks=0, state='0x1'):
+    return ('((%s %d) 0 %s %g %g 0 0 0 0 (v h 90) (s 8000 1 1 130600) (c %d 0 0 0 1 0 0 0 0 0 '
+            '0 0))' % (side, unum, state, x, y, kicks))
+
+
+def show(cycle, ball, a1=(-50, 0), a9=(0, 0, 0), b1=(50, 0), b7=(10, 5, 0)):
+    """A show of Alpha 1 (goalie), 9 and Beta 1 (goalie), 7; a9 and b7 carry the kick count."""
+    return '(show %d ((b) %g %g 0 0) %s %s %s %s)\n' % (
+        cycle, ball[0], ball[1], show_player('l', 1, *a1, state='0x9'),
+        show_player('l', 9, *a9), show_player('r', 1, *b1, state='0x9'),
+        show_player('r', 7, *b7))
+
+
+class StoppageTest(fixtures.DirectoryTest):
+    """Kick commands and cycles off the pitch while the ball is dead are no faults of play.
+
+    Alpha 9 kicks before the kick-off, at the kick-off, the shot at 2 that scores, twice at
+    the ball in the net (3, 3.1), at the kick-in it takes off the pitch (6) and at a free
+    kick (8), and once more before the second half's kick-off (10.3). Beta's goalie stands
+    in its net at the kick-off at 4. Beta 7 kicks off at 4, fouls at 7 (a yellow card call
+    comes between the foul and its kick, which is refused), kicks off the second half at
+    10.5 while the clock still stands at 10 (the kick-off call takes effect at once), and
+    kicks after time_over. Beta 7 stands off the pitch in play at 7."""
+
+    RCG = ''.join([
+        'ULG6\n',
+        '(playmode 1 kick_off_l)\n', '(team 1 Alpha Beta 0 0)\n',
+        show(1, (0, 0), a9=(-0.5, 0, 0)),
+        '(playmode 2 play_on)\n',
+        show(2, (2, 0), a9=(0, 0, 1)),
+        '(playmode 3 goal_l)\n', '(team 3 Alpha Beta 1 0)\n',
+        show(3, (53, 0), a9=(52.8, 0.5, 2)),
+        show(3, (53, 0), a9=(52.8, 0.5, 2)),
+        '(playmode 4 kick_off_r)\n',
+        show(4, (0, 0), a9=(-5, 0, 2), b1=(53.2, 0)),
+        '(playmode 5 play_on)\n',
+        show(5, (-2, 0), a9=(-5, 0, 2), b7=(0, 0, 1)),
+        '(playmode 6 kick_in_l)\n',
+        show(6, (10, -34), a9=(10, -34.4, 2), b7=(12, -30, 1)),
+        '(playmode 7 play_on)\n',
+        show(7, (11, -32), a9=(10, -33.8, 3), b7=(12, -34.5, 1)),
+        '(playmode 8 free_kick_l)\n',
+        show(8, (20, 0), a9=(19.5, 0, 3), b7=(12, -20, 1)),
+        '(playmode 9 play_on)\n',
+        show(9, (22, 0), a9=(19.5, 0, 4), b7=(12, -20, 1)),
+        '(playmode 11 play_on)\n',
+        show(11, (-2, 0), a9=(-5, 0, 4), b7=(0, 0, 2)),
+        '(playmode 12 time_over)\n',
+        show(12, (-4, 0), a9=(-5, 0, 4), b7=(0, 0, 2)),
+    ])
+    RCL = ''.join(line + '\n' for line in [
+        '0,1\tRecv Alpha_1: (init Alpha (version 8.05) (goalie))',
+        '0,1\tRecv Alpha_9: (init Alpha (version 8.05))',
+        '0,2\tRecv Beta_1: (init Beta (version 8.05) (goalie))',
+        '0,2\tRecv Beta_7: (init Beta (version 8.05))',
+        '0,3\tRecv Alpha_9: (kick 20 0)',
+        '0,4\t(referee kick_off_l)',
+        '1,0\tRecv Alpha_9: (kick 40 0)',
+        '1,0\t(referee play_on)',
+        '2,0\tRecv Alpha_9: (kick 100 0)',
+        '3,0\t(referee goal_l_1)',
+        '3,0\tRecv Alpha_9: (kick 100 0)',
+        '3,1\tRecv Alpha_9: (dash 50)(kick 100 0)',
+        '3,2\t(referee kick_off_r)',
+        '4,0\tRecv Beta_7: (kick 30 0)',
+        '4,0\t(referee play_on)',
+        '6,0\t(referee kick_in_l)',
+        '6,0\tRecv Alpha_9: (kick 50 90)',
+        '6,0\t(referee play_on)',
+        '7,0\tRecv Beta_7: (tackle 0)',
+        '7,0\t(referee foul_charge_r)',
+        '7,0\t(referee yellow_card_r_7)',
+        '7,0\tRecv Beta_7: (kick 60 0)',
+        '7,1\t(referee free_kick_l)',
+        '8,0\tRecv Alpha_9: (kick 70 0)',
+        '8,0\t(referee play_on)',
+        '10,0\t(referee half_time)',
+        '10,0\t(referee before_kick_off)',
+        '10,3\tRecv Alpha_9: (kick 10 0)',
+        '10,5\t(referee kick_off_r)',
+        '10,5\tRecv Beta_7: (kick 50 0)',
+        '10,5\t(referee play_on)',
+        '12,0\t(referee time_up)',
+        '12,0\t(referee time_over)',
+        '12,0\tRecv Beta_7: (kick 10 0)',
+    ])
+
+    def setUp(self):
+        super().setUp()
+        self.rcg = self.write('game.rcg', self.RCG)
+        self.rcl = self.write('game.rcl', self.RCL)
+        self.report = match_report.build_report(self.rcg, self.rcl)
+
+    def test_play_apart_from_stoppages(self):
+        self.assertEqual(self.report['warnings'], [])
+        cases = [
+            # side, unum, kicks carried out, kick commands in play, in stoppages,
+            # play-on cycles off the pitch, other cycles off the pitch
+            ('l', 9, 4, 4, 4, 0, 2),
+            ('r', 1, 0, 0, 0, 0, 1),
+            ('r', 7, 2, 2, 2, 1, 0),
+        ]
+        for side, unum, kicks, in_play, dead, out, out_dead in cases:
+            with self.subTest(side=side, unum=unum):
+                e = player(self.report, side, unum)
+                self.assertEqual(
+                    (e['kicks'], e['kick_commands_in_play'], e['kick_commands_in_stoppages'],
+                     e['outside_cycles'], e['outside_stoppage_cycles']),
+                    (kicks, in_play, dead, out, out_dead))
+                self.assertEqual(e['kick_commands'], in_play + dead)
+
+    def test_team_kicks_are_the_kicks_carried_out(self):
+        tp = self.report['team_play']
+        self.assertEqual((tp['l']['kicks'], tp['r']['kicks']), (4, 2))
+
+    def test_text_shows_play_and_stoppages_apart(self):
+        text = match_report.format_text(self.report)
+        alpha, beta = player_tables(text)
+        self.assertEqual([(r['#'], r['kicks'], r['dead'], r['out']) for r in alpha],
+                         [('1g', '0/0', '0', '0'), ('9', '4/4', '4', '0')])
+        self.assertEqual([(r['#'], r['kicks'], r['dead'], r['out']) for r in beta],
+                         [('1g', '0/0', '0', '0'), ('7', '2/2', '2', '1')])
+        self.assertIn('off the pitch outside play on (set pieces, kick-offs, stoppages), '
+                      'cycles: #9 2\n', text)
+        self.assertIn('cycles: #1g 1\n', text)
+
+
+class CompressedLogTest(fixtures.DirectoryTest):
+    """The evaluator keeps its logs compressed with gzip."""
+
+    def compressed(self, source, name):
+        path = os.path.join(self.dir, name)
+        with open(source, 'rb') as f, gzip.open(path, 'wb') as out:
+            shutil.copyfileobj(f, out)
+        return path
+
+    @staticmethod
+    def without_paths(report):
+        report = json.loads(json.dumps(report))
+        report['game']['rcg'] = report['game']['rcl'] = None
+        return report
+
+    def test_compressed_logs_give_the_same_report(self):
+        plain = self.without_paths(match_report.build_report(SMALL_RCG, SMALL_RCL, [BELIEFS]))
+        cases = [
+            ('both, named .gz', 'small.rcg.gz', 'small.rcl.gz'),
+            ('both, named as plain logs', 'small.rcg', 'small.rcl'),
+            ('the game log only', 'g.gz', None),
+            ('the command log only', None, 'c.gz'),
+        ]
+        for what, rcg_name, rcl_name in cases:
+            with self.subTest(what):
+                rcg = self.compressed(SMALL_RCG, rcg_name) if rcg_name else SMALL_RCG
+                rcl = self.compressed(SMALL_RCL, rcl_name) if rcl_name else SMALL_RCL
+                report = match_report.build_report(rcg, rcl, [BELIEFS])
+                self.assertEqual(self.without_paths(report), plain)
+
+    def test_command_line_reads_compressed_logs(self):
+        rcg = self.compressed(SMALL_RCG, 'small.rcg.gz')
+        rcl = self.compressed(SMALL_RCL, 'small.rcl.gz')
+        for args in ([rcg, rcl], ['--beliefs', BELIEFS, rcg, rcl]):
+            with self.subTest(args=args):
+                plain = [SMALL_RCG if a == rcg else SMALL_RCL if a == rcl else a for a in args]
+                p = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=60)
+                expected = subprocess.run([TOOL] + plain, capture_output=True, text=True,
+                                          timeout=60)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(p.stdout, expected.stdout)
+
+    def test_compressed_game_log_cut_short(self):
+        with open(SMALL_RCG, 'rb') as f:
+            data = gzip.compress(f.read())
+        cut = self.write('cut.rcg.gz', data[:len(data) * 2 // 3], 'wb')
+        r = match_report.build_report(cut, SMALL_RCL)
+        self.assertFalse(r['game']['complete'])
+        self.assertLess(r['game']['last_cycle'], 30)
+        self.assertTrue(any('compressed data cut short or damaged' in w
+                            for w in r['warnings']), r['warnings'])
+
+    def test_compressed_command_log_cut_short(self):
+        with open(SMALL_RCL, 'rb') as f:
+            data = gzip.compress(f.read())
+        cut = self.write('cut.rcl.gz', data[:len(data) // 2], 'wb')
+        r = match_report.build_report(SMALL_RCG, cut)
+        self.assertEqual(r['score'], [1, 0])
+        self.assertTrue(any(w.startswith('command log compressed data cut short')
+                            for w in r['warnings']), r['warnings'])
+
+    def test_damaged_compressed_game_log(self):
+        path = self.write('bad.rcg.gz', b'\x1f\x8b' + b'\x00' * 40, 'wb')
+        with self.assertRaisesRegex(match_report.ReportError, 'bad.rcg.gz'):
+            match_report.build_report(path, SMALL_RCL)
+
+
 class ShotTest(unittest.TestCase):
     """The ball left to itself after a kick, against the goal mouth (half width 7.01)."""
 
@@ -204,8 +426,8 @@ class WithoutCommandLogTest(unittest.TestCase):
                 e = player(r, 'l', 2)
                 self.assertEqual(e['kicks'], 3)
                 for key in ('body_share', 'body_gap', 'commands', 'double_body_cycles',
-                            'stopped_clock_commands', 'kick_commands', 'says',
-                            'kick_power'):
+                            'stopped_clock_commands', 'kick_commands', 'kick_commands_in_play',
+                            'kick_commands_in_stoppages', 'says', 'kick_power'):
                     self.assertIsNone(e[key], key)
                 # Without the referee's calls: the modes shown and the card bits.
                 self.assertEqual(r['faults'], {'l': {}, 'r': {'foul_charge': 1,

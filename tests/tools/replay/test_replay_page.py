@@ -1,6 +1,7 @@
 """The replay page tool on the recorded game log and on small hand-made logs."""
 
 import base64
+import gzip
 import json
 import os
 import re
@@ -243,6 +244,48 @@ class BadInputTest(ToolRun):
         p = self.run_tool()
         self.assertEqual(p.returncode, 2)
         self.assertIn('usage', p.stderr)
+
+
+class CompressedLogTest(ToolRun):
+    """A game log compressed with gzip, known by its content whatever its name."""
+
+    def test_the_same_page_as_from_the_plain_log(self):
+        plain_out = os.path.join(self.dir, 'plain.html')
+        p = self.run_tool('-o', plain_out, self.write('plain.rcg', HandMadeLogTest.LOG))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        plain = page_game(plain_out)
+        cases = [
+            # file name, -o, the page written
+            ('game.rcg.gz', None, 'game.html'),
+            ('other.rcg', 'other.html', 'other.html'),
+        ]
+        for name, out, page in cases:
+            with self.subTest(name):
+                rcg = self.write(name, gzip.compress(HandMadeLogTest.LOG.encode()), 'wb')
+                p = self.run_tool(*(['-o', os.path.join(self.dir, out)] if out else []), rcg)
+                self.assertEqual((p.returncode, p.stderr), (0, ''))
+                self.assertEqual(p.stdout.strip(), os.path.join(self.dir, page))
+                game = page_game(os.path.join(self.dir, page))
+                self.assertEqual(game.pop('source'), name)
+                self.assertEqual(game, {k: v for k, v in plain.items() if k != 'source'})
+
+    def test_compressed_data_cut_short_keeps_the_whole_shows(self):
+        log = 'ULG6\n' + ''.join(show(c, (c % 50, c % 30)) for c in range(1, 400))
+        data = gzip.compress(log.encode())
+        rcg = self.write('cut.rcg.gz', data[:len(data) // 2], 'wb')
+        p = self.run_tool(rcg)
+        self.assertEqual(p.returncode, 1)
+        cycles = list(decoded(page_game(os.path.join(self.dir, 'cut.html'))['cycles'], 'i'))
+        self.assertGreater(len(cycles), 10)
+        self.assertEqual(cycles, list(range(1, len(cycles) + 1)))
+        self.assertIn('cut short after cycle %d' % cycles[-1], p.stderr)
+
+    def test_damaged_compressed_data_gives_no_page(self):
+        rcg = self.write('bad.rcg.gz', b'\x1f\x8b' + b'\x00' * 40, 'wb')
+        p = self.run_tool(rcg)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn('bad.rcg.gz: damaged compressed data', p.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, 'bad.html')))
 
 
 class RecordedTourTest(ToolRun):
