@@ -11,13 +11,17 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MATCH = os.path.join(ROOT, "match.sh")
+EVALUATE = os.path.join(ROOT, "evaluate.sh")
+HELIOS = os.path.join(ROOT, "tools", "helios", "helios.sh")
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import fixtures  # noqa: E402
@@ -373,6 +377,102 @@ class KilledPlayer(unittest.TestCase):
         _, output = self.harm_player_5(["--synch", "-l", "3000"], signal.SIGSTOP, 120)
         self.assertIn("waiting for Quorvex 5 to answer", output)
         self.assertIn("a player stopped answering; the match was stopped", output)
+
+
+class AgainstHelios(MatchTest):
+    """One short synchronous match against the reference team, helios-base, built on demand
+    from its source. Where it cannot be had and no source was named, the class is skipped."""
+    ARGS = ["-l", "100", "--synch", "-o", "helios"]
+    TIMEOUT = 180
+
+    @classmethod
+    def setUpClass(cls):
+        built = subprocess.run([HELIOS], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if built.returncode != 0:
+            if os.environ.get("QUORVEX_HELIOS_SOURCE"):
+                raise AssertionError(f"helios-base could not be built:\n{built.stderr}")
+            raise unittest.SkipTest("helios-base could not be had; set QUORVEX_HELIOS_SOURCE "
+                                    "and QUORVEX_LIBRCSC_SOURCE to clones or bundles")
+        super().setUpClass()
+
+    def test_both_teams_play_the_match_through(self):
+        self.assertEqual(self.status, 0, self.output)
+        server = read(os.path.join(self.dir, "server.out"))
+        self.assertEqual(len(set(re.findall(r"player \(Helios (\d+)\) connected", server))), PLAYERS)
+        self.assertTrue(self.report["game"]["complete"])
+        self.assertEqual(self.report["teams"]["r"]["name"], "Helios")
+        self.assertNotIn("missed a cycle", read(os.path.join(self.dir, "server.err")))
+
+
+class EvaluationOnACluster(unittest.TestCase):
+    """A tiny evaluation, ours against the still team, through a real Dask scheduler and two
+    workers of one match slot each, all on 127.0.0.1; everything they started ends."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = fixtures.temporary_directory(cls.addClassCleanup, "quorvex-cluster-")
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        address = f"tcp://127.0.0.1:{port}"
+        cls.cluster = []
+        for command in ([EVALUATE, "--scheduler", f"127.0.0.1:{port}"],
+                        [EVALUATE, "--worker", address, "1"], [EVALUATE, "--worker", address, "1"]):
+            log = open(os.path.join(cls.dir, f"cluster-{len(cls.cluster)}.log"), "w")
+            cls.addClassCleanup(log.close)
+            process = subprocess.Popen(command, cwd=ROOT, stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+            cls.addClassCleanup(fixtures.stop, process, signal.SIGINT, STOP_S)
+            cls.cluster.append(process)
+        cls.out = os.path.join(cls.dir, "evaluation")
+        evaluation = subprocess.run(
+            [EVALUATE, "ours@HEAD", "still", "-n", "4", "-l", "50", "--cluster", address,
+             "-d", cls.out], cwd=ROOT, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+            timeout=600)
+        cls.status, cls.output = evaluation.returncode, evaluation.stdout + evaluation.stderr
+        print(cls.output, flush=True)
+        # A worker's process outlives its nanny for a moment.
+        cls.left = {}
+        for process in cls.cluster:
+            fixtures.stop(process, signal.SIGINT, STOP_S)
+            cls.left[process.pid] = group_lives_on(process.pid, STOP_S)
+            if cls.left[process.pid]:
+                os.killpg(process.pid, signal.SIGKILL)
+
+    def test_every_match_is_played_and_counted(self):
+        self.assertEqual(self.status, 0, self.output)
+        with open(os.path.join(self.out, "summary.json")) as text:
+            summary = json.load(text)
+        rows = summary["rows"]
+        self.assertEqual([(row["index"], row["a_side"], row["valid"]) for row in rows],
+                         [(0, "l", True), (1, "r", True), (2, "l", True), (3, "r", True)])
+        self.assertEqual(len({row["seed"] for row in rows}), 4, "two servers shared a seed")
+        self.assertEqual(summary["stats"]["valid"], 4)
+        for row in rows:
+            with self.subTest(match=row["index"]):
+                report = load_report(os.path.join(self.out, row["dir"]))
+                self.assertEqual(report["pace"]["cycles"], 100)
+                # Logs are not kept unless asked for.
+                self.assertFalse(os.path.exists(os.path.join(self.out, row["dir"], "match.rcg")))
+        self.assertTrue(os.path.exists(os.path.join(self.out, "summary.html")))
+
+    def test_everything_the_cluster_started_has_ended(self):
+        for process in self.cluster:
+            with self.subTest(command=process.args[1]):
+                self.assertIsNotNone(process.poll())
+                self.assertFalse(self.left[process.pid], "a process of its group lived on")
+
+
+def group_lives_on(group, timeout):
+    """Whether any process of the group is still there after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            return False
+        time.sleep(0.2)
+    return True
 
 
 # Waits for play to start, then sends the signal argv[3] to the player whose working
