@@ -32,7 +32,9 @@ done
 # the tests are skipped and say so, except in CI, which must run them.
 echo "== browser tests"
 if tools/install_dependencies.sh --browser && command -v chromium >/dev/null; then
-  python3 -B -m unittest discover -v -s tests/tools/replay -p 'browser_*.py' || status=1
+  for pages in tests/tools/replay tests/tools/evaluate; do
+    python3 -B -m unittest discover -v -s "$pages" -p 'browser_*.py' || status=1
+  done
 elif [ -n "${CI:-}" ]; then
   echo "== browser tests failed: Chromium could not be installed (see above)"
   status=1
@@ -50,7 +52,12 @@ tests/fuzz/run_fuzzers.sh "${QUORVEX_FUZZ_SECONDS:-20}" || status=1
 echo "== real-match tests"
 if server=$(tools/rcssserver/rcssserver.sh); then
   echo "with $server"
+  # The reference team builds meanwhile, on what the real-time matches leave of the
+  # processors; its match comes last and waits for the build.
+  nice -n 19 tools/helios/helios.sh >build/helios-build.log 2>&1 &
+  helios=$!
   python3 -B -m unittest -v tests/real_match/test_real_match.py || status=1
+  wait $helios || true
 elif [ -n "${QUORVEX_SERVER_SOURCE:-}" ]; then
   echo "== real-match tests failed: no soccer server from $QUORVEX_SERVER_SOURCE (see above)"
   status=1

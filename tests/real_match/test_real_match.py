@@ -379,9 +379,11 @@ class KilledPlayer(unittest.TestCase):
         self.assertIn("a player stopped answering; the match was stopped", output)
 
 
-class AgainstHelios(MatchTest):
+class VersusReferenceTeam(MatchTest):
     """One short synchronous match against the reference team, helios-base, built on demand
-    from its source. Where it cannot be had and no source was named, the class is skipped."""
+    from its source. Where it cannot be had and no source was named, the class is skipped.
+    Its name puts it last: test.sh builds the team meanwhile, in the processor time the
+    real-time matches leave."""
     ARGS = ["-l", "100", "--synch", "-o", "helios"]
     TIMEOUT = 180
 
