@@ -11,7 +11,6 @@ Anyone who can reach the scheduler can run code on every worker: keep a cluster 
 network of your own.
 """
 import os
-import subprocess
 import sys
 import time
 import uuid

@@ -10,6 +10,7 @@ the run was stopped or could not start, 2 on bad usage.
 import argparse
 import concurrent.futures
 import datetime
+import hashlib
 import json
 import os
 import re
@@ -110,7 +111,6 @@ def fingerprint(text):
         return None
     head = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"], capture_output=True, text=True)
     diff = subprocess.run(["git", "-C", ROOT, "diff", "HEAD"], capture_output=True)
-    import hashlib
     return f"{head.stdout.strip()}+{hashlib.sha1(diff.stdout).hexdigest()[:12]}"
 
 
@@ -124,7 +124,7 @@ def pin(text, cluster):
     if team.revision is None:
         if not cluster:
             return text
-        commit = teams._clean_head(ROOT)
+        commit = teams.clean_head(ROOT)
         if commit is None:
             raise EvaluationError("a cluster's workers build ours from a commit, and this tree "
                                   "has changes: commit them, or name ours@REVISION")
@@ -215,7 +215,8 @@ class Evaluation:
         self.played_here += 1
         if not row["valid"]:
             say(f"match {row['index']} is invalid: {row['reason']}")
-        self.write_summary()
+        stats = self.write_summary()
+        self.show(stats)
         if self.args.until_decided and self.sequential["decided"]:
             self.decided = self.sequential
             self.stop.set()
@@ -230,15 +231,13 @@ class Evaluation:
         summary.write(self.out, self.plan, rows, stats)
         return stats
 
-    def status(self):
-        stats = self.write_summary() if self.rows else None
-        done = len(self.rows)
-        text = f"{done}/{self.plan['planned']} matches"
-        if stats and stats["valid"]:
+    def status(self, stats):
+        text = f"{len(self.rows)}/{self.plan['planned']} matches"
+        if stats["valid"]:
             gd = stats["goal_difference"]
             text += (f", W {stats['wins']} D {stats['draws']} L {stats['losses']}, "
                      f"goal difference {summary.interval(gd)}")
-        if stats and stats["invalid"]:
+        if stats["invalid"]:
             text += f", {len(stats['invalid'])} invalid"
         left = self.time_left()
         if left is not None:
@@ -251,8 +250,8 @@ class Evaluation:
         per_match = (time.monotonic() - self.started) / self.played_here
         return per_match * max(self.plan["planned"] - len(self.rows), 0)
 
-    def show(self):
-        line = self.status()
+    def show(self, stats):
+        line = self.status(stats)
         if sys.stdout.isatty():
             sys.stdout.write("\r\033[K" + line)
             sys.stdout.flush()
@@ -308,7 +307,6 @@ class Evaluation:
                 for future in done:
                     if not future.cancelled():
                         self.finished(result(future, pending[future]))
-                        self.show()
         finally:
             # Stopped, decided or interrupted: what has not started never will.
             if remaining:

@@ -94,12 +94,12 @@ def resolve(team, root=ROOT):
 def tree(team, root=ROOT):
     """Where this team of ours lives: this tree (also for its own commit while nothing in
     it is changed), or its revision's worktree."""
-    if team.commit is None or team.commit == _clean_head(root):
+    if team.commit is None or team.commit == clean_head(root):
         return root
     return os.path.join(CACHE, "ours", team.commit)
 
 
-def _clean_head(root):
+def clean_head(root):
     """The tree's commit when its tracked files are as committed, else None."""
     head = subprocess.run(["git", "-C", root, "rev-parse", "--verify", "--quiet", "HEAD"],
                           capture_output=True, text=True)
