@@ -62,7 +62,7 @@ def command(job, directory):
 
 def play(job, directory, stopped=lambda: False):
     """Plays the match into directory and tidies it; returns its status. stopped() is asked
-    while it plays: once true, the match is stopped as a user's Ctrl-C stops it."""
+    while it plays: once true, the match is stopped as a user's Ctrl-C would stop it."""
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, LOG), "wb") as log:
         process = subprocess.Popen(command(job, directory), cwd=ROOT, stdin=subprocess.DEVNULL,
@@ -79,10 +79,11 @@ def play(job, directory, stopped=lambda: False):
 
 
 def stop(process):
-    """The match runner stops what it started on SIGINT; whatever is left goes after."""
+    """The match runner stops what it started on SIGTERM (SIGINT may be ignored: a program
+    started in the background inherits that); whatever is left goes after."""
     if process.poll() is not None:
         return
-    os.killpg(process.pid, signal.SIGINT)
+    os.killpg(process.pid, signal.SIGTERM)
     try:
         process.wait(STOP_S)
     except subprocess.TimeoutExpired:
