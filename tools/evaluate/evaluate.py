@@ -10,13 +10,11 @@ the run was stopped or could not start, 2 on bad usage.
 import argparse
 import concurrent.futures
 import datetime
-import hashlib
 import json
 import os
 import re
 import shutil
 import signal
-import subprocess
 import sys
 import threading
 import time
@@ -25,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import play  # noqa: E402
-import statistics  # noqa: E402
+import evaluation_statistics  # noqa: E402
 import summary  # noqa: E402
 import teams  # noqa: E402  (found through play's path)
 
@@ -105,13 +103,10 @@ def parse_arguments(argv):
 
 
 def fingerprint(text):
-    """What 'ours' is at this moment: its commit and any change to its tracked files, so
-    that a resumed run does not mix two versions of the team."""
-    if not teams.parse(text).is_ours or "@" in text.split(":")[0]:
-        return None
-    head = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"], capture_output=True, text=True)
-    diff = subprocess.run(["git", "-C", ROOT, "diff", "HEAD"], capture_output=True)
-    return f"{head.stdout.strip()}+{hashlib.sha1(diff.stdout).hexdigest()[:12]}"
+    """What 'ours' (this tree's team) is made of at this moment, so that a resumed run does
+    not mix two versions of it; None for any other team."""
+    team = teams.parse(text)
+    return teams.fingerprint(ROOT) if team.is_ours and team.revision is None else None
 
 
 def pin(text, cluster):
@@ -124,10 +119,10 @@ def pin(text, cluster):
     if team.revision is None:
         if not cluster:
             return text
-        commit = teams.clean_head(ROOT)
-        if commit is None:
-            raise EvaluationError("a cluster's workers build ours from a commit, and this tree "
-                                  "has changes: commit them, or name ours@REVISION")
+        commit = teams.head(ROOT)
+        if commit is None or not teams.same_team(ROOT, commit):
+            raise EvaluationError("a cluster's workers build ours from a commit, and this tree's "
+                                  "team has changes: commit them, or name ours@REVISION")
     else:
         try:
             commit = teams.resolve(team).commit
@@ -225,8 +220,8 @@ class Evaluation:
         rows = [self.rows[i] for i in sorted(self.rows)]
         rule = None
         if self.args.until_decided:
-            rule = statistics.SequentialRule(self.plan["planned"], margin=self.args.margin)
-        stats = statistics.summarize(rows, sequential=rule)
+            rule = evaluation_statistics.SequentialRule(self.plan["planned"], margin=self.args.margin)
+        stats = evaluation_statistics.summarize(rows, sequential=rule)
         self.sequential = stats.get("sequential")
         summary.write(self.out, self.plan, rows, stats)
         return stats

@@ -13,6 +13,7 @@ Player options are split like a shell's words and passed as arguments, never thr
 shell, so they cannot run anything.
 """
 import fcntl
+import hashlib
 import os
 import re
 import shlex
@@ -30,6 +31,8 @@ OURS = re.compile(r"ours(?:@([^:\s]+))?(?::(.*))?", re.S)
 # Where our start script finds what it runs; set for this tree (another build of the
 # player), they must not make a revision of ours run this tree's program.
 PLAYER_ENVIRONMENT = ("QUORVEX_PLAYER", "QUORVEX_FORMATIONS", "QUORVEX_TIMER")
+# What the team is made of: two trees alike in these play alike, whatever else differs.
+TEAM_PATHS = ("src", "data", "CMakeLists.txt", "start.sh", "tools/build_player.sh")
 
 
 class TeamError(Exception):
@@ -92,22 +95,42 @@ def resolve(team, root=ROOT):
 
 
 def tree(team, root=ROOT):
-    """Where this team of ours lives: this tree (also for its own commit while nothing in
-    it is changed), or its revision's worktree."""
-    if team.commit is None or team.commit == clean_head(root):
+    """Where this team of ours lives: this tree (also for a commit whose team is this
+    tree's), or its revision's worktree."""
+    if team.commit is None or same_team(root, team.commit):
         return root
     return os.path.join(CACHE, "ours", team.commit)
 
 
-def clean_head(root):
-    """The tree's commit when its tracked files are as committed, else None."""
-    head = subprocess.run(["git", "-C", root, "rev-parse", "--verify", "--quiet", "HEAD"],
-                          capture_output=True, text=True)
-    changed = subprocess.run(["git", "-C", root, "status", "--porcelain", "--untracked-files=no"],
-                             capture_output=True, text=True)
-    if head.returncode != 0 or changed.returncode != 0 or changed.stdout.strip():
-        return None
-    return head.stdout.strip()
+def same_team(root, commit):
+    """Whether the team in the tree is the one of commit: no change to what makes it, nor a
+    file there that git does not know."""
+    changed = subprocess.run(["git", "-C", root, "diff", "--quiet", commit, "--", *TEAM_PATHS],
+                             capture_output=True)
+    unknown = subprocess.run(["git", "-C", root, "ls-files", "--others", "--exclude-standard",
+                              "--", *TEAM_PATHS], capture_output=True, text=True)
+    return changed.returncode == 0 and unknown.returncode == 0 and not unknown.stdout.strip()
+
+
+def head(root=ROOT):
+    result = subprocess.run(["git", "-C", root, "rev-parse", "--verify", "--quiet", "HEAD"],
+                            capture_output=True, text=True)
+    return result.stdout.strip() if result.returncode == 0 else None
+
+
+def fingerprint(root=ROOT):
+    """What the tree's team is made of, as it is now, committed or not."""
+    listed = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others",
+                             "--exclude-standard", "-z", "--", *TEAM_PATHS],
+                            capture_output=True, check=False).stdout
+    digest = hashlib.sha1()
+    for name in sorted(set(filter(None, listed.split(b"\0")))):
+        path = os.path.join(root, os.fsdecode(name))
+        digest.update(name + b"\0")
+        if os.path.isfile(path):
+            with open(path, "rb") as content:
+                digest.update(hashlib.sha1(content.read()).digest())
+    return digest.hexdigest()
 
 
 def prepare(team, root=ROOT, build=True, log=sys.stderr):

@@ -57,7 +57,7 @@ def summary_of(matches, planned=None, sequential=None):
         if n < 2:
             return {'mean': values[0] if values else None, 'sd': None, 'low': None,
                     'high': None}
-        # By hand: tools/evaluate/statistics.py would shadow the standard module here.
+        # Figures for the fixture only: the page draws what it is given.
         mean = sum(values) / n
         sd = math.sqrt(sum((v - mean) ** 2 for v in values) / (n - 1))
         return {'mean': mean, 'sd': sd, 'low': mean - 2 * sd / math.sqrt(n),

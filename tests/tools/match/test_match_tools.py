@@ -1,6 +1,7 @@
 """The match runner's own pieces that need no soccer server: the check for a server, the
-reading of a game log as it grows, the refusal of bad options, the damage proxy's start and
-stop, and the timing of the teams' ends."""
+reading of a game log as it grows, the refusal of bad options, the teams it can name, the
+servers' turns to start, the damage proxy's start and stop, and the timing of the teams'
+ends."""
 
 import contextlib
 import io
@@ -21,6 +22,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import fixtures  # noqa: E402
 import match  # noqa: E402
 import server_probe  # noqa: E402
+import teams  # noqa: E402
 
 
 class FakeServer:
@@ -127,6 +129,9 @@ class ArgumentsTest(unittest.TestCase):
             ["--damage", "nan"],
             ["--damage-seed", "3"],  # no damage to seed
             ["--clock", "sundial"],
+            ["-o", "ours@"],  # a revision without its name
+            ["--left", "oursx"],
+            ["-o", "ours:-x 'unclosed"],
         ]
         for args in cases:
             with self.subTest(args=args), contextlib.redirect_stderr(io.StringIO()):
@@ -139,6 +144,7 @@ class ArgumentsTest(unittest.TestCase):
         self.assertEqual((args.half, args.team, args.opponent, args.opponent_name),
                          (3000, "Quorvex", "ours", "Rival"))
         self.assertEqual(match.parse_arguments(["-o", "still"]).opponent_name, "Still")
+        self.assertEqual(match.parse_arguments(["-o", "helios"]).opponent_name, "Helios")
         self.assertIsNone(args.damage)
         self.assertEqual((args.synch, args.clock), (False, "tick"))
 
@@ -153,6 +159,82 @@ class ArgumentsTest(unittest.TestCase):
         for port in range(first, first + 3):
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
                 sock.bind(("127.0.0.1", port))
+
+
+class TeamsTest(fixtures.DirectoryTest):
+    def test_each_kind_of_team_is_named_and_started_without_a_shell_of_ours(self):
+        cases = [
+            ("ours", "ours", None, []),
+            ("ours:-event_clock on -x 'a b'", "ours", None, ["-event_clock", "on", "-x", "a b"]),
+            ("ours@HEAD~2", "ours", "HEAD~2", []),
+            ("ours@v1:-y", "ours", "v1", ["-y"]),
+            ("helios", "helios", None, []),
+            ("still", "still", None, []),
+            ("/opt/t/start.sh {host} {port} {team}", "command", None, []),
+        ]
+        for text, kind, revision, options in cases:
+            with self.subTest(text=text):
+                team = teams.parse(text)
+                self.assertEqual((team.kind, team.revision, team.options), (kind, revision, options))
+        ours = teams.start_command(teams.parse("ours:-a ;rm"), "/t", "127.0.0.1", 6000, "Q")
+        self.assertEqual(ours, ["/t/start.sh", "-h", "127.0.0.1", "-p", "6000", "-t", "Q", "-c", "tick",
+                                "--", "-a", ";rm"])
+        other = teams.start_command(teams.parse("/o/s {host} {port} {team}"), None, "127.0.0.1",
+                                    6000, "Q")
+        self.assertEqual(other, ["bash", "-c", "/o/s 127.0.0.1 6000 Q"])
+
+    def git(self, *args):
+        return subprocess.run(["git", "-c", "user.name=t", "-c", "user.email=t@t", "-C", self.dir,
+                               *args], check=True, capture_output=True, text=True).stdout.strip()
+
+    def test_a_revision_is_this_tree_while_the_team_in_it_is_the_same(self):
+        os.makedirs(os.path.join(self.dir, "src"))
+        self.write("src/play.cpp", "int play();\n")
+        self.write("README.md", "words\n")
+        self.git("init", "-q")
+        self.git("add", ".")
+        self.git("commit", "-qm", "one")
+        commit = self.git("rev-parse", "HEAD")
+        team = teams.resolve(teams.parse("ours@HEAD"), root=self.dir)
+        self.assertEqual(team.commit, commit)
+        before = teams.fingerprint(self.dir)
+        self.write("README.md", "other words\n")  # not the team
+        self.assertEqual(teams.tree(team, root=self.dir), self.dir)
+        self.assertEqual(teams.fingerprint(self.dir), before)
+        for change in ("src/play.cpp", "src/new.cpp"):  # changed, and unknown to git
+            with self.subTest(change=change):
+                self.write(change, "int play(int);\n")
+                self.assertNotEqual(teams.tree(team, root=self.dir), self.dir)
+                self.assertNotEqual(teams.fingerprint(self.dir), before)
+                self.git("checkout", "-q", "--", "src")
+                self.git("clean", "-qfd", "src")
+        self.assertEqual(teams.fingerprint(self.dir), before)
+        with self.assertRaises(teams.TeamError):
+            teams.resolve(teams.parse("ours@no-such-branch"), root=self.dir)
+
+
+class ServerStartTurnTest(fixtures.DirectoryTest):
+    def test_a_server_starts_in_a_later_second_than_the_last_one(self):
+        now = [100.25]
+        slept = []
+
+        def sleep(seconds):
+            slept.append(seconds)
+            now[0] += seconds
+
+        path = os.path.join(self.dir, "turns")
+        with match.server_start_turn(path, clock=lambda: now[0], sleep=sleep) as took:
+            took(100)  # the seed the server printed
+        self.assertEqual(slept, [])
+        now[0] = 100.5
+        with match.server_start_turn(path, clock=lambda: now[0], sleep=sleep) as took:
+            self.assertGreaterEqual(now[0], 101)
+            took(101)
+        self.assertEqual(slept, [0.5])
+        now[0] = 250.0  # long after: no wait
+        with match.server_start_turn(path, clock=lambda: now[0], sleep=sleep) as took:
+            took(250)
+        self.assertEqual(len(slept), 1)
 
 
 def quiet_match(test, argv):
