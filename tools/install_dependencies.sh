@@ -4,32 +4,21 @@
 # with --fuzz, what the fuzz targets need: clang and its libFuzzer and sanitizer runtimes;
 # with --browser, the browser the replay page is tested in: Chromium; with --format, the
 # formatter the sources are checked with: clang-format; with --evaluate, what the evaluator
-# runs on: Debian's Python with Dask (the cluster) and SciPy.
+# runs on: Debian's Python with Dask (the cluster).
 set -euo pipefail
 
 missing=()
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v make >/dev/null || missing+=(make)
 # The match runner, its report and the launcher's server check are Python scripts.
 command -v python3 >/dev/null || missing+=(python3)
-if command -v dpkg-query >/dev/null; then
-  case "${1:-}" in
-    --tests) packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev) ;;
-    --fuzz) packages=(clang libclang-rt-dev) ;;
-    --browser) packages=(chromium) ;;
-    --format) packages=(clang-format) ;;
-    --evaluate) packages=(python3 python3-distributed python3-scipy) ;;
-    *) packages=() ;;
-  esac
-  for pkg in "${packages[@]}"; do
-    have_pkg "$pkg" || missing+=("$pkg")
-  done
-fi
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+case "${1:-}" in
+  --tests) packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev) ;;
+  --fuzz) packages=(clang libclang-rt-dev) ;;
+  --browser) packages=(chromium) ;;
+  --format) packages=(clang-format) ;;
+  --evaluate) packages=(python3 python3-distributed) ;;
+  *) packages=() ;;
+esac
+exec "$(dirname "$0")/install_packages.sh" "${missing[@]}" "${packages[@]}"

@@ -20,19 +20,8 @@ if [ -x "$program" ]; then
   exit 0
 fi
 
-install_packages() {
-  local missing=() pkg
-  command -v dpkg-query >/dev/null || return 0
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-  done
-  ((${#missing[@]})) || return 0
-  say "installing ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}" >&2
-}
+readonly install=$(cd "$(dirname "$0")/.." && pwd)/install_packages.sh
+install_packages() { "$install" "$@"; }
 
 mkdir -p "$caches"
 # One build at a time: a second caller waits, then finds the program in place.
