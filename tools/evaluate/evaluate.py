@@ -280,9 +280,12 @@ class Evaluation:
             pending = {remote.submit(job): job for job in jobs}
 
             def result(future, job):
+                outcome = future.result()
+                if outcome is None:
+                    return None
                 directory = self.path(job["dir"])
                 shutil.rmtree(directory, ignore_errors=True)
-                status = play.unpack(future.result(), directory)
+                status = play.unpack(outcome, directory)
                 row = play.row(job, directory, status)
                 play.write_row(directory, row)
                 return row
@@ -300,8 +303,9 @@ class Evaluation:
             while remaining and not self.stop.is_set():
                 done, remaining = wait(remaining)
                 for future in done:
-                    if not future.cancelled():
-                        self.finished(result(future, pending[future]))
+                    row = None if future.cancelled() else result(future, pending[future])
+                    if row is not None:
+                        self.finished(row)
         finally:
             # Stopped, decided or interrupted: what has not started never will.
             if remaining:

@@ -182,8 +182,11 @@ def read_row(directory):
 
 
 def play_here(job, directory, stopped=lambda: False):
-    """Plays, tidies and reads the match; the row is written into directory."""
+    """Plays, tidies and reads the match; the row is written into directory. A match the
+    run stopped gets none: it is played again when the run goes on."""
     status = play(job, directory, stopped)
+    if stopped():
+        return None
     entry = row(job, directory, status)
     write_row(directory, entry)
     return entry
@@ -192,7 +195,7 @@ def play_here(job, directory, stopped=lambda: False):
 def play_remote(job, stopped=lambda: False):
     """On a cluster's worker: makes its teams ready in this worker's tree, plays the match in
     a temporary directory and returns the match runner's status and {relative path: bytes}
-    of every file left in it."""
+    of every file left in it; None for a match the evaluator stopped."""
     with tempfile.TemporaryDirectory(prefix="quorvex-evaluate-") as directory:
         try:
             prepare_teams([job["left"], job["right"]])
@@ -201,7 +204,7 @@ def play_remote(job, stopped=lambda: False):
                 log.write(f"match.sh failed:\n  on worker {os.uname().nodename}: {error}\n")
             return {"status": 1, "files": _files(directory)}
         status = play(job, directory, stopped)
-        return {"status": status, "files": _files(directory)}
+        return None if stopped() else {"status": status, "files": _files(directory)}
 
 
 def _files(directory):

@@ -102,6 +102,16 @@ class RowTest(fixtures.DirectoryTest):
                 self.assertEqual(row["reason"], reason)
 
 
+class StoppedMatchTest(fixtures.DirectoryTest):
+    def test_a_match_the_run_stopped_leaves_no_row_and_is_played_again(self):
+        job = play.job(0, "ours", "still", ["Quorvex", "Still"], 3000)
+        with mock.patch.object(play, "play", return_value=1):
+            self.assertIsNone(play.play_here(job, self.dir, stopped=lambda: True))
+            self.assertIsNone(play.read_row(self.dir))
+            self.assertFalse(play.play_here(job, self.dir)["valid"])
+        self.assertIsNotNone(play.read_row(self.dir))
+
+
 class WorkerResultTest(fixtures.DirectoryTest):
     def test_files_come_back_into_the_match_directory_and_nowhere_else(self):
         target = os.path.join(self.dir, "match-0003")
