@@ -45,11 +45,13 @@ def parse_arguments(argv):
     parser = argparse.ArgumentParser(
         prog="evaluate.sh",
         description="Plays N matches of team A against team B (sides swapped every other "
-        "match) and prints win/draw/loss, goals and the goal difference with 95 %% intervals.",
+        "match) and prints win/draw/loss, goals and the goal difference with 95 % intervals.",
         epilog="A and B are teams as match.sh names them: ours, ours:OPTIONS, ours@REVISION, "
         "helios, still, or a start command with {host}, {port} and {team}. A match in which a "
         "player crashed or left, a team did not connect or the server missed a cycle is "
-        "invalid: listed with its reason, never counted.")
+        "invalid: listed with its reason, never counted. A cluster: ./evaluate.sh --scheduler "
+        "[[HOST:]PORT] on one machine, ./evaluate.sh --worker tcp://HOST:PORT [SLOTS] on each "
+        "that plays.")
     parser.add_argument("a", metavar="A", help="the team measured")
     parser.add_argument("b", metavar="B", help="the team it is measured against")
     parser.add_argument("-n", "--matches", type=int, default=50, metavar="N",
