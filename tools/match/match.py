@@ -540,14 +540,19 @@ class Match:
                           env=teams.environment(team, self.where.get(name), self.path("run")))
 
     def join(self, name, team, port, server):
-        """Starts a team and waits until it is in: ours and the still team with every
-        player, any other team once nobody has joined for a while."""
+        """Starts a team and waits until it is in: the teams we know with every player,
+        any other team once nobody has joined for a while (on a busy machine its players
+        may still come later)."""
         process = self.start_team(name, team, port)
-        count = self.wait_for_team(name, process, server,
-                                   everyone=team.is_ours or team.kind == "still")
-        if count < PLAYERS:
-            self.problems.append(f"{name} played with {count} of {PLAYERS} players")
+        count = self.wait_for_team(name, process, server, everyone=team.kind != "command")
         return process, count
+
+    def check_teams_whole(self):
+        """Each team must have had all its players in the match."""
+        for name, _ in self.sides:
+            count = self.connected(name)
+            if count < PLAYERS:
+                self.problems.append(f"{name} played with {count} of {PLAYERS} players")
 
     def connected(self, team):
         """How many players of team the server has let in so far."""
@@ -794,6 +799,7 @@ class Match:
         opponent, count = self.join(other, right, port, server)
         say(f"{other} is in with {count} players; two halves of {self.args.half} cycles")
         self.follow(server, [team, opponent])
+        self.check_teams_whole()
         if proxy:
             self.stop_proxy(proxy)
         self.report()
