@@ -147,7 +147,7 @@ def prepare(team, root=ROOT, build=True, log=sys.stderr):
     if build:
         os.makedirs(CACHE, exist_ok=True)
         # Matches played at once on one machine build the same tree one at a time.
-        with open(os.path.join(CACHE, "build.lock"), "w") as lock:
+        with open(os.path.join(CACHE, "ours-build.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             if subprocess.run([os.path.join(root, "tools", "build_player.sh")], cwd=root,
                               stdout=log).returncode != 0:
