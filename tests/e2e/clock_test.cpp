@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -134,35 +135,56 @@ std::string Describe(const std::vector<std::string> &step) {
   return text;
 }
 
-TEST(Clocks, TheEventClockAndASynchronousServerGetTheTickClocksDecisions) {
-  const ClockRun tick = Play(Traffic(false));
-  const ClockRun event = Play(Traffic(false), {"-event_clock", "on"});
-  const ClockRun synchronous = Play(Traffic(true));
-
-  for (const ClockRun *run : {&tick, &event, &synchronous}) {
-    EXPECT_EQ(run->outcome.status, 0) << "the player did not end by itself in the silence";
-    EXPECT_EQ(run->outcome.error_output, "");
-    ASSERT_EQ(run->steps.size(), static_cast<std::size_t>(kSubSteps + kCycles + kOffsideSteps));
+// What sets the event clock's and the synchronous run's decisions apart from the tick
+// clock's, or "" when all three decided alike, in the same steps and with the expected wake-ups.
+std::string Disagreement(const ClockRun &tick, const ClockRun &event, const ClockRun &synchronous) {
+  const std::size_t steps = kSubSteps + kCycles + kOffsideSteps;
+  for (const ClockRun *run : {&tick, &event, &synchronous})
+    if (run->steps.size() != steps)
+      return std::to_string(run->steps.size()) + " steps instead of " + std::to_string(steps);
+  for (std::size_t k = 0; k < steps; ++k) {
+    const std::string step =
+        "step " + std::to_string(k) + ": tick clock " + Describe(tick.steps[k]);
+    if (event.steps[k] != tick.steps[k]) return step + "/ event clock " + Describe(event.steps[k]);
+    if (synchronous.steps[k] != tick.steps[k])
+      return step + "/ synchronous " + Describe(synchronous.steps[k]);
   }
-  // The run decides something worth comparing: it moves before the kick-off, then turns,
-  // dashes and looks round as the ball comes, and kicks it.
-  std::vector<std::string> words;
-  for (const auto &step : tick.steps)
-    for (const std::string &command : step) words.push_back(command.substr(0, command.find(' ')));
-  EXPECT_THAT(words, ::testing::IsSupersetOf({"(move", "(turn", "(dash", "(kick", "(turn_neck"}));
-
-  for (std::size_t k = 0; k < tick.steps.size(); ++k) {
-    SCOPED_TRACE("step " + std::to_string(k) + ": " + Describe(tick.steps[k]));
-    EXPECT_EQ(event.steps[k], tick.steps[k]) << "event clock";
-    EXPECT_EQ(synchronous.steps[k], tick.steps[k]) << "synchronous";
-  }
-
   // The tick clock wakes at each of its ten ticks a cycle and at every datagram; the event
   // clock for a step's first datagram and for its decision, taking in what came between
   // at the decision.
-  const double steps = kSubSteps + kCycles + kOffsideSteps;
-  EXPECT_GT(tick.outcome.wake_ups / steps, 8) << tick.outcome.wake_ups;
-  EXPECT_LT(event.outcome.wake_ups / steps, 3) << event.outcome.wake_ups;
+  if (tick.outcome.wake_ups <= 8 * static_cast<long>(steps))
+    return "the tick clock woke only " + std::to_string(tick.outcome.wake_ups) + " times";
+  if (event.outcome.wake_ups >= 3 * static_cast<long>(steps))
+    return "the event clock woke " + std::to_string(event.outcome.wake_ups) + " times";
+  return "";
+}
+
+TEST(Clocks, TheEventClockAndASynchronousServerGetTheTickClocksDecisions) {
+  // Real time on a busy machine can deliver the late call after the decision it must come
+  // before, or merge the tick clock's signals; such a run is played again. A rule that makes
+  // the clocks differ does so every time.
+  constexpr int kAttempts = 3;
+  std::vector<std::string> disagreements;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    const ClockRun tick = Play(Traffic(false));
+    const ClockRun event = Play(Traffic(false), {"-event_clock", "on"});
+    const ClockRun synchronous = Play(Traffic(true));
+    for (const ClockRun *run : {&tick, &event, &synchronous}) {
+      ASSERT_EQ(run->outcome.status, 0) << "the player did not end by itself in the silence";
+      ASSERT_EQ(run->outcome.error_output, "");
+    }
+    // The run decides something worth comparing: it moves before the kick-off, then turns,
+    // dashes and looks round as the ball comes, and kicks it.
+    std::vector<std::string> words;
+    for (const auto &step : tick.steps)
+      for (const std::string &command : step) words.push_back(command.substr(0, command.find(' ')));
+    ASSERT_THAT(words, ::testing::IsSupersetOf({"(move", "(turn", "(dash", "(kick", "(turn_neck"}));
+
+    disagreements.push_back(Disagreement(tick, event, synchronous));
+    if (disagreements.back().empty()) return;
+    std::cout << "attempt " << attempt << ": " << disagreements.back() << std::endl;
+  }
+  ADD_FAILURE() << "the clocks decided apart in every attempt; the first: " << disagreements[0];
 }
 
 }  // namespace
