@@ -4,7 +4,8 @@
 # with --fuzz, what the fuzz targets need: clang and its libFuzzer and sanitizer runtimes;
 # with --browser, the browser the replay page is tested in: Chromium; with --format, the
 # formatter the sources are checked with: clang-format; with --evaluate, what the evaluator
-# runs on: Debian's Python with Dask (the cluster).
+# runs on: Debian's Python with Dask (the cluster); with --tune, what the tuner adds to that:
+# Optuna.
 set -euo pipefail
 
 missing=()
@@ -19,6 +20,7 @@ case "${1:-}" in
   --browser) packages=(chromium) ;;
   --format) packages=(clang-format) ;;
   --evaluate) packages=(python3 python3-distributed) ;;
+  --tune) packages=(python3 python3-optuna python3-distributed) ;;
   *) packages=() ;;
 esac
 exec "$(dirname "$0")/install_packages.sh" "${missing[@]}" "${packages[@]}"

@@ -31,6 +31,17 @@ float CP_tired_buffer = 10.0f;
 float CP_ball_moving_threshold = 0.2f;
 float CP_view_conf_decay = 0.9f;
 char CP_belief_log[256] = "";
+int CP_strong_play = 0;
+float CP_strong_shoot_distance = 24;
+int CP_strong_shoot_margin = 1;
+int CP_strong_pass_margin = 2;
+float CP_strong_pass_forward_weight = 1;
+float CP_strong_dribble_room = 5;
+float CP_strong_clear_x = -30;
+float CP_strong_positioning_power = 70;
+float CP_strong_stamina_reserve = 3500;
+float CP_strong_mark_distance = 8;
+float CP_strong_goalie_distance = 3;
 
 namespace {
 
@@ -66,6 +77,17 @@ const option_t kRows[] = {
     Real("CP_ball_moving_threshold", CP_ball_moving_threshold),
     Real("view_conf_decay", CP_view_conf_decay),
     Text("belief_log", CP_belief_log),
+    OnOff("strong_play", CP_strong_play),
+    Real("strong_shoot_distance", CP_strong_shoot_distance),
+    Int("strong_shoot_margin", CP_strong_shoot_margin),
+    Int("strong_pass_margin", CP_strong_pass_margin),
+    Real("strong_pass_forward_weight", CP_strong_pass_forward_weight),
+    Real("strong_dribble_room", CP_strong_dribble_room),
+    Real("strong_clear_x", CP_strong_clear_x),
+    Real("strong_positioning_power", CP_strong_positioning_power),
+    Real("strong_stamina_reserve", CP_strong_stamina_reserve),
+    Real("strong_mark_distance", CP_strong_mark_distance),
+    Real("strong_goalie_distance", CP_strong_goalie_distance),
     End(),
 };
 

@@ -37,6 +37,21 @@ extern float CP_view_conf_decay;
 // Where the player writes what it believes at each decision; empty: nowhere.
 extern char CP_belief_log[256];
 
+// The stronger play instead of the described one (-strong_play on), and its numbers; their
+// defaults and the ranges tuning searches are in data/strong_play.conf, which says what each
+// means.
+extern int CP_strong_play;
+extern float CP_strong_shoot_distance;
+extern int CP_strong_shoot_margin;
+extern int CP_strong_pass_margin;
+extern float CP_strong_pass_forward_weight;
+extern float CP_strong_dribble_room;
+extern float CP_strong_clear_x;
+extern float CP_strong_positioning_power;
+extern float CP_strong_stamina_reserve;
+extern float CP_strong_mark_distance;
+extern float CP_strong_goalie_distance;
+
 class CP_Option : public BaseOption {
  public:
   void CreateOptionTable() override;

@@ -211,25 +211,36 @@ void MyBehaviour::Behave_Before_Kick_Off() {
   }
 }
 
-void MyBehaviour::Behave_Play_On() {
+bool MyBehaviour::Resume_Play_On() {
   if (MyConf() == 0) {
     HKprogres = 0;
     DRprogres = 0;
     ScanFieldWithNeck();
-    return;
+    return true;
   }
   if (HKprogres != 0) {
     PR_hard_kick(HKpos, HKprogres);
-    if (cmd != CMD_none) return;
+    if (cmd != CMD_none) return true;
   }
   if (DRprogres != 0) {
     PR_continue_dribble();
-    if (cmd != CMD_none) return;
+    if (cmd != CMD_none) return true;
   }
   if (!BallPositionValid()) {
     SearchBallWithNeckAndBody();
-    return;
+    return true;
   }
+  return false;
+}
+
+void MyBehaviour::Talk_Near_Ball() {
+  if (BallDistance() < kTalkRange) {
+    if (char *const message = compose_message_2()) cmd |= Do_Say(message);
+  }
+}
+
+void MyBehaviour::Behave_Play_On() {
+  if (Resume_Play_On()) return;
   const Unum me = MyNumber();
   const Vector ball = BallAbsolutePosition();
   const bool may_play_ball = !Taker_Waits();
@@ -248,10 +259,8 @@ void MyBehaviour::Behave_Play_On() {
     return;
   }
 
-  if (BallDistance() < kTalkRange) {
-    if (char *const message = compose_message_2()) cmd |= Do_Say(message);
-  }
-  Take_Formation_Place();
+  Talk_Near_Ball();
+  Take_Formation_Place(PR_FindFormationPosition(), kPositioningDashPower);
 }
 
 void MyBehaviour::Play_Kickable_Ball(Vector ball) {
@@ -292,15 +301,14 @@ bool MyBehaviour::Presses_Second(Vector ball) const {
   return second_presser(*this, ball, first, OpponentAbsolutePosition(opponent)) == MyNumber();
 }
 
-void MyBehaviour::Take_Formation_Place() {
-  Vector target = PR_FindFormationPosition();
+void MyBehaviour::Take_Formation_Place(Vector target, float power) {
   float tolerance = BallDistance() / 10;
   const float line = MyOffsideLine() - kOffsideMargin;
   if (MyX() > line || target.x > line) {
     target.x = std::min(target.x, line);
     tolerance = kOffsideTolerance;
   }
-  PR_go_to_point(target, tolerance, kPositioningDashPower, TRUE, TRUE);
+  PR_go_to_point(target, tolerance, power, TRUE, TRUE);
   ScanFieldNearBallWithNeck();
 }
 

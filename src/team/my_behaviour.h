@@ -85,7 +85,8 @@ class MyBehaviour : public BaseBehaviour {
 
   void Behave() override;
   void Behave_Before_Kick_Off();
-  void Behave_Play_On();
+  // Play on, and every mode played as play on; a stronger play puts its own in its place.
+  virtual void Behave_Play_On();
 
   // --- Drawings for the debugging viewer, each flushed at once ---
   void DrawFormationPositions();  // unseen teammates' defence and attack places
@@ -153,7 +154,8 @@ class MyBehaviour : public BaseBehaviour {
   float EndX() const;
   Vector MyEndPosition() const;
   Vector BallShotEndPoint() const;
-  Vector WhereToDash() const;
+  // Where the goalie goes in play; a stronger play puts its own place in its place.
+  virtual Vector WhereToDash() const;
   Bool WhereAmI() const;
   Bool WhereIsBall() const;
   void RefreshMemory();
@@ -182,18 +184,25 @@ class MyBehaviour : public BaseBehaviour {
   }
   Bool DashedBack() const { return Bool(dash[0] < 0); }
 
+ protected:
+  // What comes first in play on: without an own position, scan; a hard kick or dribble in
+  // progress goes on; an unknown ball is searched for. True when that decided.
+  bool Resume_Play_On();
+  // Near the ball, tell the teammates what this player sees.
+  void Talk_Near_Ball();
+  // Play on away from the ball: to target (the formation's place), kept onside, at power.
+  void Take_Formation_Place(Vector target, float power);
+  // Whether the taker of the set piece just played must still leave the ball alone.
+  bool Taker_Waits();
+  // The shared last step of every kick: the kick that gives the ball velocity v.
+  void kick_for_velocity(Vector v);
+  // Whether this player is the second man to press, while they are on the ball.
+  bool Presses_Second(Vector ball) const;
+
  private:
   void Behave_Own_Set_Piece();
   void Take_Set_Piece();
-  // Whether the taker of the set piece just played must still leave the ball alone.
-  bool Taker_Waits();
   // Play on with the ball at the feet: a shot near their goal, else a pass; pressed, a pass
   // to where the formation puts a teammate or a kick into free space; unpressed, a dribble.
   void Play_Kickable_Ball(Vector ball);
-  // Whether this player is the second man to press, while they are on the ball.
-  bool Presses_Second(Vector ball) const;
-  // Play on away from the ball: to the formation's place, kept onside.
-  void Take_Formation_Place();
-  // The shared last step of every kick: the kick that gives the ball velocity v.
-  void kick_for_velocity(Vector v);
 };

@@ -1,0 +1,302 @@
+#include "team/strong_behaviour.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "config/client_params.h"
+#include "config/hetro_player.h"
+#include "config/server_params.h"
+#include "foundation/field_geometry.h"
+#include "world/player_object.h"
+
+using ball_race::CyclesToCover;
+using ball_race::CyclesToReach;
+using ball_race::Lead;
+using ball_race::Rival;
+
+namespace {
+
+// Shots: the points aimed at across the goal mouth, kept off the posts.
+constexpr int kShotPoints = 7;
+constexpr float kPostMargin = 0.7f;
+// A goalie catches farther than a field player kicks.
+constexpr float kCatchReach = 2.0f;
+// Below this speed one touch makes no shot; the hard kick winds up over these cycles, and
+// gives about this speed.
+constexpr float kLeastOneTouchShot = 1.8f;
+constexpr int kHardKickCycles = 3;
+constexpr float kHardKickSpeed = 2.6f;
+
+// Passes: the ball should come to the receiver slow enough to be controlled; through
+// balls are played this far ahead of a receiver.
+constexpr float kPassArrival = 0.9f;
+constexpr float kThroughBalls[] = {0, 4, 8};
+constexpr float kShortestPass = 3;
+constexpr float kLongestPass = 40;
+constexpr int kLeadCounted = 5;  // a larger lead makes a pass no better
+// Unpressed, a pass must be worth this much to be played rather than a dribble.
+constexpr float kWorthPassing = 4;
+// The field a pass or a clearance may aim into.
+constexpr float kInsideX = kFieldHalfLength - 2;
+constexpr float kInsideY = kFieldHalfWidth - 2;
+
+// On the ball: pressed by a rival this near; dribbling this far at a time.
+constexpr float kPressure = 3;
+constexpr float kDribbleStride = 10;
+constexpr AngleDeg kAheadCone = 60;
+
+// Clearing: directions tried either side of straight upfield, this far out.
+constexpr AngleDeg kClearanceFan = 70;
+constexpr AngleDeg kClearanceStep = 10;
+constexpr float kClearanceLength = 30;
+constexpr int kClearanceWatch = 20;
+
+// Marking happens with the ball in this part of the field and the opponents on it; the
+// marker stands this far goal side of its man.
+constexpr float kMarkingBallX = 10;
+constexpr float kMarkGap = 1.5f;
+// Players placed up to this far upfield of the ball drop this far goal side of it.
+constexpr float kBlockDepth = 10;
+constexpr float kGoalSide = 2;
+// The goalie leaves its line only for a ball this near.
+constexpr float kGoalieSortie = 8;
+// Running back this much with the ball in our half is never spared.
+constexpr float kRunningBack = 5;
+
+Vector inside_field(Vector p) {
+  return Vector(std::clamp(p.x, -kInsideX, kInsideX), std::clamp(p.y, -kInsideY, kInsideY));
+}
+
+bool in_own_penalty_area(Vector p) {
+  return p.x < -kPenaltyAreaLineX && std::fabs(p.y) < kPenaltyAreaHalfWidth;
+}
+
+float kick_reach() { return SP_player_size + SP_kickable_margin + SP_ball_size; }
+
+}  // namespace
+
+ball_race::Rivals StrongBehaviour::Rivals() const {
+  ball_race::Rivals rivals;
+  const auto add = [&](PlayerObject *const *players, int count) {
+    std::for_each(players, players + count, [&](const PlayerObject *player) {
+      if (!PlayerPositionValid(player)) return;
+      const Vector at = PlayerAbsolutePosition(player);
+      // Anyone in their penalty area may be the goalie, who catches.
+      const bool catches = at.x > kPenaltyAreaLineX && std::fabs(at.y) < kPenaltyAreaHalfWidth;
+      rivals.Add(Rival{at, catches ? kCatchReach : kick_reach(), SP_player_speed_max});
+    });
+  };
+  add(OpponentPointers(), NumOpponents());
+  add(TeamlessPlayerPointers(), NumTeamlessPlayers());
+  return rivals;
+}
+
+float StrongBehaviour::One_Kick_Speed(AngleDeg dir) const {
+  const float accel = std::min(BallKickRate() * SP_max_power, SP_ball_accel_max);
+  const Vector v0 = BallVelocityValid() ? BallAbsoluteVelocity() : Vector();
+  const Vector way = Polar2Vector(1, dir);
+  const float along = v0.x * way.x + v0.y * way.y;
+  const float across2 = std::max(v0.mod2() - along * along, 0.0f);
+  if (accel * accel < across2) return 0;
+  return std::clamp(along + std::sqrt(accel * accel - across2), 0.0f, SP_ball_speed_max);
+}
+
+std::optional<StrongBehaviour::Kick> StrongBehaviour::Choose_Shot() const {
+  const Vector goal = MarkerPosition(TheirGoal());
+  const Vector ball = BallAbsolutePosition();
+  if (ball.dist(goal) > CP_strong_shoot_distance) return std::nullopt;
+  const ball_race::Rivals rivals = Rivals();
+  const float half = SP_goal_width / 2 - kPostMargin;
+  std::optional<Kick> best;
+  for (int k = 0; k < kShotPoints; ++k) {
+    const Vector target(goal.x, goal.y - half + 2 * half * k / (kShotPoints - 1));
+    const AngleDeg dir = (target - ball).dir();
+    const float one_touch = One_Kick_Speed(dir);
+    const bool at_once = one_touch >= kLeastOneTouchShot;
+    const float speed = at_once ? one_touch : kHardKickSpeed;
+    const int cycles = CyclesToCover(ball.dist(target), speed);
+    if (cycles < 0) continue;
+    const Vector velocity = Polar2Vector(speed, dir);
+    const int lead = Lead(ball, velocity, cycles, rivals) - (at_once ? 0 : kHardKickCycles);
+    if (!best || lead > best->lead) best = Kick{target, velocity, lead};
+  }
+  if (best && best->lead >= CP_strong_shoot_margin) return best;
+  return std::nullopt;
+}
+
+std::optional<StrongBehaviour::Pass> StrongBehaviour::Choose_Pass() const {
+  const Vector ball = BallAbsolutePosition();
+  const ball_race::Rivals rivals = Rivals();
+  std::optional<Pass> best;
+  for (Unum n = kFirstUnum; n <= kLastUnum; ++n) {
+    if (n == MyNumber() || !TeammatePositionValid(n)) continue;
+    const Vector mate = TeammateAbsolutePosition(n);
+    for (const float ahead : kThroughBalls) {
+      const Vector target = inside_field(mate + Vector(ahead, 0));
+      const float distance = ball.dist(target);
+      if (in_own_penalty_area(target) || distance < kShortestPass || distance > kLongestPass)
+        continue;
+      const AngleDeg dir = (target - ball).dir();
+      const float speed = std::min(ball_race::LaunchSpeed(distance, kPassArrival), One_Kick_Speed(dir));
+      const int cycles = CyclesToCover(distance, speed);
+      if (cycles < 0 || CyclesToReach(mate, target, kick_reach(), SP_player_speed_max) > cycles + 1)
+        continue;
+      const Vector velocity = Polar2Vector(speed, dir);
+      const int lead = Lead(ball, velocity, cycles, rivals);
+      if (lead < CP_strong_pass_margin) continue;
+      const float value =
+          (target.x - ball.x) * CP_strong_pass_forward_weight + std::min(lead, kLeadCounted);
+      if (!best || value > best->value) best = Pass{n, Kick{target, velocity, lead}, value};
+    }
+  }
+  return best;
+}
+
+StrongBehaviour::Kick StrongBehaviour::Choose_Clearance() const {
+  const Vector ball = BallAbsolutePosition();
+  const ball_race::Rivals rivals = Rivals();
+  Kick best{inside_field(ball + Vector(kClearanceLength, 0)), Vector(SP_ball_speed_max, 0),
+            -ball_race::kUncontested};
+  for (AngleDeg dir = -kClearanceFan; dir <= kClearanceFan; dir += kClearanceStep) {
+    const float speed = One_Kick_Speed(dir);
+    if (speed <= 0) continue;
+    const Vector target = inside_field(ball + Polar2Vector(kClearanceLength, dir));
+    const int cycles = CyclesToCover(ball.dist(target), speed);
+    const Vector velocity = Polar2Vector(speed, (target - ball).dir());
+    const int lead = Lead(ball, velocity, cycles < 0 ? kClearanceWatch : cycles, rivals);
+    if (lead > best.lead) best = Kick{target, velocity, lead};
+  }
+  return best;
+}
+
+bool StrongBehaviour::Room_Ahead(float room) const {
+  const Vector me = MyPos();
+  const AngleDeg ahead = (MarkerPosition(TheirGoal()) - me).dir();
+  const ball_race::Rivals rivals = Rivals();
+  return std::none_of(rivals.rival, rivals.rival + rivals.count, [&](const Rival &r) {
+    const float distance = r.pos.dist(me);
+    const AngleDeg off = std::fabs(GetNormalizeAngleDeg((r.pos - me).dir() - ahead));
+    return distance < kPressure || (distance < room && off < kAheadCone);
+  });
+}
+
+void StrongBehaviour::Kick_Ball(const Kick &k) {
+  const float speed = k.velocity.mod();
+  if (speed > 0 && speed <= One_Kick_Speed(k.velocity.dir()) + 1e-3f) {
+    kick_for_velocity(k.velocity);
+    ScanFieldWithNeckNearPos(k.target);
+    return;
+  }
+  PR_shot(k.target);
+}
+
+void StrongBehaviour::Play_With_Ball() {
+  if (const std::optional<Kick> shot = Choose_Shot()) {
+    Kick_Ball(*shot);
+    return;
+  }
+  const bool pressed = !Room_Ahead(kPressure);
+  const std::optional<Pass> pass = Choose_Pass();
+  if (pass && (pressed || pass->value >= kWorthPassing)) {
+    Kick_Ball(pass->kick);
+    return;
+  }
+  if (Room_Ahead(CP_strong_dribble_room)) {
+    const Vector goal = MarkerPosition(TheirGoal());
+    const Vector stride = inside_field(MyPos() + (goal - MyPos()).SetLength(kDribbleStride));
+    PR_dribble_to_point(stride);
+    ScanFieldWithNeckNearPos(stride);
+    return;
+  }
+  if (pass) {
+    Kick_Ball(pass->kick);
+    return;
+  }
+  if (pressed || BallX() < CP_strong_clear_x) {
+    Kick_Ball(Choose_Clearance());
+    return;
+  }
+  const Vector free = SelectBallDestinationUsingRMap(FALSE);
+  PR_dribble_to_point(free);
+  ScanFieldWithNeckNearPos(free);
+}
+
+void StrongBehaviour::Behave_Play_On() {
+  if (Resume_Play_On()) return;
+  const Unum me = MyNumber();
+  const Vector ball = BallAbsolutePosition();
+  const bool may_play_ball = !Taker_Waits();
+  if (may_play_ball && BallKickable()) {
+    Play_With_Ball();
+    return;
+  }
+  // The man who gets there first goes; in our half a second presses while they have it.
+  const bool goes_first = FastestTemmateToIntercept(TRUE) == me || PR_BallPossessor() == me ||
+                          ClosestTeammateToBall(TRUE) == me;
+  if (may_play_ball && (goes_first || (ball.x < 0 && Presses_Second(ball)))) {
+    PR_get_ball();
+    ScanFieldNearBallWithNeck();
+    return;
+  }
+  Talk_Near_Ball();
+  const Vector place = Field_Place();
+  Take_Formation_Place(place, Positioning_Power(place));
+}
+
+Vector StrongBehaviour::Field_Place() const {
+  Vector formation = PR_FindFormationPosition();
+  const Vector ball = BallAbsolutePosition();
+  if (ball.x > kMarkingBallX || PR_TeamInPossession() == MySide()) return formation;
+  // Everyone whose defence place is not far upfield of the ball gets goal side of it: a
+  // dribbler meets a wall, not men he has passed.
+  const Vector mine = FormationPos(FormObrona);
+  if (mine.x < ball.x + kBlockDepth) formation.x = std::min(formation.x, ball.x - kGoalSide);
+  if (CP_strong_mark_distance <= 0) return formation;
+  // The opponent nearest this player's defence place, within the marking distance, whom no
+  // teammate's place is nearer to.
+  Vector marked;
+  float nearest = CP_strong_mark_distance;
+  bool marks = false;
+  for (Unum n = kFirstUnum; n <= kLastUnum; ++n) {
+    if (!OpponentPositionValid(n)) continue;
+    const Vector opponent = OpponentAbsolutePosition(n);
+    const float distance = opponent.dist(mine);
+    if (distance >= nearest) continue;
+    bool closer_mate = false;
+    for (Unum t = kFirstUnum + 1; t <= kLastUnum && !closer_mate; ++t)
+      closer_mate = t != MyNumber() && FormationPos(t, FormObrona).dist(opponent) < distance;
+    if (closer_mate) continue;
+    nearest = distance;
+    marked = opponent;
+    marks = true;
+  }
+  if (!marks) return formation;
+  const Vector goal = MarkerPosition(MyGoal());
+  return marked + (goal - marked).SetLength(kMarkGap);
+}
+
+float StrongBehaviour::Positioning_Power(Vector place) const {
+  if (BallX() < 0 && place.x < MyX() - kRunningBack) return SP_max_power;
+  // Running no harder than a cycle recovers keeps the stamina where it is.
+  const float level = MyRecovery() * static_cast<float>(MyType().stamina_inc_max);
+  return MyStamina() < CP_strong_stamina_reserve ? std::min(CP_strong_positioning_power, level)
+                                                 : CP_strong_positioning_power;
+}
+
+Vector StrongBehaviour::Goalie_Place() const {
+  const Vector goal = MarkerPosition(MyGoal());
+  const Vector to_ball = BallAbsolutePosition() - goal;
+  const float out = std::min(CP_strong_goalie_distance, to_ball.mod() / 2);
+  if (out <= 0) return goal;
+  Vector place = goal + to_ball.SetLength(out);
+  place.y = std::clamp(place.y, -SP_goal_width / 2, SP_goal_width / 2);
+  return place;
+}
+
+Vector StrongBehaviour::WhereToDash() const {
+  if (BallShotEndPoint().x != 0) return MyBehaviour::WhereToDash();
+  if (BallInOwnPenaltyArea() && BallDistance() < kGoalieSortie &&
+      FastestTemmateToIntercept(TRUE) == MyNumber())
+    return BallAbsolutePosition();
+  return Goalie_Place();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+
+#include "team/ball_race.h"
+#include "team/my_behaviour.h"
+
+// The stronger play (-strong_play on): the described play's kick-off, set pieces, skills
+// and goalie, with choices of its own in play. On the ball it shoots when the ball beats
+// every opponent to the goal line, else passes where the receiver beats every opponent to
+// the ball (the more forward the better), else dribbles into room, else clears the ball
+// upfield. Off the ball the fastest man goes for it, defenders mark the opponents near
+// their places, and stamina is spent on the ball rather than on walking to places. The
+// goalie waits on the line from the goal's centre to the ball, close to the goal.
+// Its numbers are the CP_strong_* parameters.
+class StrongBehaviour : public MyBehaviour {
+ public:
+  explicit StrongBehaviour(BasePlayer *player) : MyBehaviour(player) {}
+
+  void Behave_Play_On() override;
+  Vector WhereToDash() const override;
+
+  // The choices behind the play, each from the world model alone, so that tests can pin
+  // them.
+  struct Kick {
+    Vector target;
+    Vector velocity;  // the ball's on leaving the foot
+    int lead = 0;     // cycles it keeps over the nearest rival on the way
+  };
+  // The shot within range whose ball beats every opponent to the goal line by the margin;
+  // the one with the largest lead.
+  std::optional<Kick> Choose_Shot() const;
+  struct Pass {
+    Unum receiver = 0;
+    Kick kick;
+    float value = 0;
+  };
+  // The safe pass of most value: the receiver reaches the ball before it stops, and no
+  // opponent before the margin is spent.
+  std::optional<Pass> Choose_Pass() const;
+  // The direction to clear the ball that keeps it longest from opponents, kicked as hard as
+  // one touch allows.
+  Kick Choose_Clearance() const;
+  // Where the goalie waits when no shot is coming.
+  Vector Goalie_Place() const;
+  // The place off the ball: the formation's, or goal side of the opponent this player marks.
+  Vector Field_Place() const;
+  // How hard to run to that place.
+  float Positioning_Power(Vector place) const;
+  // Whether an opponent or a player of unknown team stands within room of the way ahead.
+  bool Room_Ahead(float room) const;
+  // The fastest velocity one kick gives the ball in direction dir; 0 when none does.
+  float One_Kick_Speed(AngleDeg dir) const;
+
+ private:
+  void Play_With_Ball();
+  // Every opponent and player of unknown team known, as rivals for the ball.
+  ball_race::Rivals Rivals() const;
+  // The kick for k: at once when one touch gives the velocity, else the hard kick.
+  void Kick_Ball(const Kick &k);
+};
