@@ -137,7 +137,8 @@ std::optional<StrongBehaviour::Pass> StrongBehaviour::Choose_Pass() const {
       if (in_own_penalty_area(target) || distance < kShortestPass || distance > kLongestPass)
         continue;
       const AngleDeg dir = (target - ball).dir();
-      const float speed = std::min(ball_race::LaunchSpeed(distance, kPassArrival), One_Kick_Speed(dir));
+      const float speed =
+          std::min(ball_race::LaunchSpeed(distance, kPassArrival), One_Kick_Speed(dir));
       const int cycles = CyclesToCover(distance, speed);
       if (cycles < 0 || CyclesToReach(mate, target, kick_reach(), SP_player_speed_max) > cycles + 1)
         continue;

@@ -372,8 +372,8 @@ def run_trials(study, out, args, params):
 
 # --- the end ---
 
-def trial_report(trial):
-    return {"trial": trial.number, "params": trial.params,
+def trial_report(trial, params):
+    return {"trial": trial.number, "params": {p.key: trial.params[p.key] for p in params},
             "figures": {key: value for key, value in trial.user_attrs.items()
                         if key not in ("evaluation", "resumes")},
             "evaluation": trial.user_attrs.get("evaluation")}
@@ -435,9 +435,9 @@ def finish(study, out, args, params, text):
                    "failed": len(counted) - len(complete)},
         "failed": [{"trial": trial.number, "reason": trial.user_attrs.get("reason")}
                    for trial in counted if trial.state == TrialState.FAIL],
-        "best": trial_report(best),
+        "best": trial_report(best, params),
         "defaults": {"params": defaults,
-                     "trial": trial_report(baseline[0]) if baseline else None},
+                     "trial": trial_report(baseline[0], params) if baseline else None},
         "best_conf": os.path.join(out, BEST),
         "fresh": None,
     }

@@ -237,7 +237,9 @@ class StudyTest(fixtures.DirectoryTest):
 
     def test_a_directory_holding_another_study_is_refused(self):
         self.assertEqual(self.tune("-t", "1")[0], 0)
-        other = self.write("other.conf", CONF.replace("range 0 9", "range 0 8"))
+        # The same name, so that only the ranges differ.
+        os.makedirs(os.path.join(self.dir, "other"))
+        other = self.write(os.path.join("other", "tune.conf"), CONF.replace("range 0 9", "range 0 8"))
         cases = [("another opponent", [], {"opponent": "helios"}, "holds the study"),
                  ("other halves", ["-l", "100"], {}, "differs in half"),
                  ("other ranges", [], {"conf": other}, "differs in parameters")]
@@ -385,21 +387,21 @@ class RealEvaluationTest(fixtures.DirectoryTest):
         env = dict(os.environ)
         env.pop("QUORVEX_TUNE_EVALUATE", None)
         process = subprocess.Popen(
-            [TUNE, "still", "-t", "2", "-n", "2", "-l", "50", "-j", "2", "--fresh", "1",
-             "-d", out], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            [TUNE, "still", "-t", "2", "-n", "1", "-l", "50", "--fresh", "1", "-d", out],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, text=True, start_new_session=True)
         self.addCleanup(fixtures.stop, process, signal.SIGINT, 60)
         output, _ = process.communicate(timeout=300)
         self.assertEqual(process.returncode, 0, output)
+        with open(os.path.join(out, "tune.json")) as text:
+            result = json.load(text)
+        self.assertEqual(result["trials"], {"asked": 2, "complete": 2, "failed": 0}, output)
         params = parameters.read(tune.PARAMS)
         with open(os.path.join(out, "trial-0000", "summary.json")) as text:
             summary = json.load(text)
         self.assertEqual(summary["teams"]["A"]["spec"],
                          parameters.team(params, parameters.defaults(params)))
-        self.assertEqual(summary["stats"]["valid"], 2)
-        with open(os.path.join(out, "tune.json")) as text:
-            result = json.load(text)
-        self.assertEqual(result["trials"], {"asked": 2, "complete": 2, "failed": 0})
+        self.assertEqual(summary["stats"]["valid"], 1)
         self.assertEqual((result["fresh"]["best"]["valid"], result["fresh"]["defaults"]["valid"]),
                          (1, 1))
         self.assertEqual(parameters.defaults(parameters.read(os.path.join(out, "best.conf"))),

@@ -1,0 +1,118 @@
+// The stronger play's choices that decide matches: a shot when the goal is open and none
+// into a wall, a pass refused when an opponent reaches the ball first, and where the goalie
+// waits for a set of ball positions.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "config/client_params.h"
+#include "config/server_params.h"
+#include "team/strong_behaviour.h"
+#include "team/team_fixture.h"
+
+namespace {
+
+// The player (number 2, on the left: their goal at x = 52.5) with the ball just in front of
+// its feet.
+class StrongTest : public BehaviourTest<StrongBehaviour> {
+ protected:
+  void SetUp() override {
+    BehaviourTest<StrongBehaviour>::SetUp();
+    SP_goal_width = 14;
+    Sense();
+  }
+  void OnTheBall(Vector me) {
+    Localise(me, 0);
+    PlaceBall(me + Vector(0.6f, 0), 1, Vector(), 1);
+  }
+  // Take, for a player the model may know already.
+  PlayerObject &Put(char side, Unum num, Vector pos) {
+    PlayerObject *const known = model().GetPlayer(side, num);
+    if (!known) return Take(side, num, pos);
+    known->gpos = pos;
+    known->gconf = 1;
+    known->gtime = player().CurrentTime;
+    return *known;
+  }
+  void Decide() {
+    pending().clear_types();
+    me().Behave();
+  }
+};
+
+TEST_F(StrongTest, ShootsIntoTheOpenCornerAndNotIntoAWall) {
+  OnTheBall(Vector(38, 0));
+  Take('r', 1, Vector(51.5f, 5.5f));  // the goalie near the left post as we look
+  const std::optional<StrongBehaviour::Kick> open = me().Choose_Shot();
+  ASSERT_TRUE(open.has_value());
+  EXPECT_LT(open->target.y, 0) << "the corner away from the goalie";
+  EXPECT_GE(open->lead, CP_strong_shoot_margin);
+  Decide();
+  EXPECT_EQ(pending().action_type, CMD_kick);
+
+  // Defenders shoulder to shoulder across the goal mouth, 7 m out.
+  for (Unum n = 2; n <= 11; ++n)
+    Put('r', n, Vector(45, -7.5f + 1.5f * static_cast<float>(n - 2)));
+  EXPECT_FALSE(me().Choose_Shot().has_value());
+
+  // Out of range the goal is not tried at all, open or not.
+  for (Unum n = 2; n <= 11; ++n) Put('r', n, Vector(0, -30));
+  OnTheBall(Vector(52.5f - CP_strong_shoot_distance - 2, 0));
+  EXPECT_FALSE(me().Choose_Shot().has_value());
+}
+
+TEST_F(StrongTest, RefusesAPassAnOpponentReachesFirst) {
+  struct Case {
+    const char *what;
+    Vector opponent;
+    bool passes;
+  } const cases[] = {
+      {"opponent far off the line", {7.5f, 14}, true},
+      {"opponent on the line", {7.5f, 0.5f}, false},
+      {"opponent at the receiver's back, nearer the ball's end", {16.5f, 0}, false},
+  };
+  for (const Case &c : cases) {
+    OnTheBall(Vector(0, 0));
+    Put('l', 9, Vector(15, 0));
+    Put('r', 6, c.opponent);
+    const std::optional<StrongBehaviour::Pass> pass = me().Choose_Pass();
+    EXPECT_EQ(pass.has_value(), c.passes) << c.what;
+    if (pass) {
+      EXPECT_EQ(pass->receiver, 9) << c.what;
+    }
+  }
+}
+
+TEST_F(StrongTest, TheGoalieWaitsOnTheLineToTheBallCloseToItsGoal) {
+  CP_strong_goalie_distance = 3;
+  struct Case {
+    const char *what;
+    Vector ball;
+    Vector place;
+  } const cases[] = {
+      {"ball straight out", {-30, 0}, {-49.5f, 0}},
+      // 12 m out and 16 m aside: 3 m along the line, 3/5 and 4/5 of it.
+      {"ball out to the side", {-40.5f, 16}, {-50.7f, 2.4f}},
+      {"ball near the goal: halfway to it", {-48.5f, 0}, {-50.5f, 0}},
+      {"ball level with the goal line, wide", {-52.5f, 30}, {-52.5f, 3}},
+      {"ball in the corner", {-51.5f, 33}, {-52.4091f, 2.99862f}},
+      {"ball on the goal's centre", {-52.5f, 0}, {-52.5f, 0}},
+  };
+  for (const Case &c : cases) {
+    Localise(Vector(-50, 0), 0);
+    PlaceBall(c.ball);
+    expect_near(me().Goalie_Place(), c.place, 1e-3f, c.what);
+  }
+  // Farther out, the line to a ball wide of the goal leaves the goal mouth: the goalie stays
+  // between the posts.
+  CP_strong_goalie_distance = 9;
+  PlaceBall(Vector(-52.5f, 30));
+  expect_near(me().Goalie_Place(), Vector(-52.5f, 7), "far out, ball wide");
+
+  // A shot on its way is met in its path, as the described goalie does.
+  Localise(Vector(-50, 3), 0);
+  PlaceBall(Vector(-40, 0), 1, Vector(-1, 0), 1);
+  expect_near(me().WhereToDash(), Vector(-50, 0), "shot");
+}
+
+}  // namespace
