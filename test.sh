@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 
 tools/install_dependencies.sh --tests
 tools/install_dependencies.sh --evaluate
+tools/install_dependencies.sh --tune
 
 jobs=$(nproc 2>/dev/null || echo 2)
 # Each tree is configured with exactly these flags every time, whichever script made it.

@@ -39,7 +39,7 @@ float CP_strong_pass_forward_weight = 1;
 float CP_strong_dribble_room = 5;
 float CP_strong_clear_x = -30;
 float CP_strong_positioning_power = 70;
-float CP_strong_stamina_reserve = 3500;
+float CP_strong_budget_share = 1.5f;
 float CP_strong_mark_distance = 8;
 float CP_strong_goalie_distance = 3;
 
@@ -85,7 +85,7 @@ const option_t kRows[] = {
     Real("strong_dribble_room", CP_strong_dribble_room),
     Real("strong_clear_x", CP_strong_clear_x),
     Real("strong_positioning_power", CP_strong_positioning_power),
-    Real("strong_stamina_reserve", CP_strong_stamina_reserve),
+    Real("strong_budget_share", CP_strong_budget_share),
     Real("strong_mark_distance", CP_strong_mark_distance),
     Real("strong_goalie_distance", CP_strong_goalie_distance),
     End(),

@@ -48,7 +48,7 @@ extern float CP_strong_pass_forward_weight;
 extern float CP_strong_dribble_room;
 extern float CP_strong_clear_x;
 extern float CP_strong_positioning_power;
-extern float CP_strong_stamina_reserve;
+extern float CP_strong_budget_share;
 extern float CP_strong_mark_distance;
 extern float CP_strong_goalie_distance;
 

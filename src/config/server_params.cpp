@@ -11,6 +11,7 @@ float SP_player_speed_max = 1.2f;
 float SP_player_accel_max = 1.0f;
 float SP_stamina_max = 4000.0f;
 float SP_stamina_inc_max = 45.0f;
+float SP_stamina_capacity = 130600.0f;
 float SP_recover_dec_thr = 0.3f;
 float SP_recover_min = 0.5f;
 float SP_recover_dec = 0.002f;
@@ -168,6 +169,7 @@ const option_t kRows[] = {
     Real("player_accel_max", SP_player_accel_max),
     Real("stamina_max", SP_stamina_max),
     Real("stamina_inc_max", SP_stamina_inc_max),
+    Real("stamina_capacity", SP_stamina_capacity),
     Real("recover_dec_thr", SP_recover_dec_thr),
     Real("recover_min", SP_recover_min),
     Real("recover_dec", SP_recover_dec),

@@ -13,6 +13,9 @@ extern float SP_player_speed_max;
 extern float SP_player_accel_max;
 extern float SP_stamina_max;
 extern float SP_stamina_inc_max;
+// What recovery may give back in one half (the server then recovers no more until the
+// next); a server that does not send it uses this.
+extern float SP_stamina_capacity;
 extern float SP_recover_dec_thr;
 extern float SP_recover_min;
 extern float SP_recover_dec;

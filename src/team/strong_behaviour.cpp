@@ -63,6 +63,12 @@ constexpr float kGoalieSortie = 8;
 // Running back this much with the ball in our half is never spared.
 constexpr float kRunningBack = 5;
 
+// Positioning never creeps slower than this.
+constexpr float kLeastPositioningPower = 20;
+
+// A half's cycles at the server's ten a second.
+int half_cycles() { return std::max(SP_half_time * 10, 1); }
+
 Vector inside_field(Vector p) {
   return Vector(std::clamp(p.x, -kInsideX, kInsideX), std::clamp(p.y, -kInsideY, kInsideY));
 }
@@ -223,6 +229,7 @@ void StrongBehaviour::Play_With_Ball() {
 }
 
 void StrongBehaviour::Behave_Play_On() {
+  Count_Recovery();
   if (Resume_Play_On()) return;
   const Unum me = MyNumber();
   const Vector ball = BallAbsolutePosition();
@@ -278,10 +285,33 @@ Vector StrongBehaviour::Field_Place() const {
 
 float StrongBehaviour::Positioning_Power(Vector place) const {
   if (BallX() < 0 && place.x < MyX() - kRunningBack) return SP_max_power;
-  // Running no harder than a cycle recovers keeps the stamina where it is.
-  const float level = MyRecovery() * static_cast<float>(MyType().stamina_inc_max);
-  return MyStamina() < CP_strong_stamina_reserve ? std::min(CP_strong_positioning_power, level)
-                                                 : CP_strong_positioning_power;
+  return std::clamp(Spare_Power() * CP_strong_budget_share, kLeastPositioningPower,
+                    std::max(CP_strong_positioning_power, kLeastPositioningPower));
+}
+
+void StrongBehaviour::Count_Recovery() {
+  const int now = CurrentTime().t;
+  const int half = now / half_cycles();
+  if (half != half_) {
+    // Every half starts afresh: the server gives back the whole capacity.
+    half_ = half;
+    recovered_ = 0;
+    counted_cycle_ = now;
+    return;
+  }
+  if (counted_cycle_ >= 0 && now > counted_cycle_ && MyStamina() < SP_stamina_max) {
+    // Below the maximum, every cycle recovers in full while the capacity lasts.
+    recovered_ += static_cast<float>(now - counted_cycle_) * MyRecovery() *
+                  static_cast<float>(MyType().stamina_inc_max);
+  }
+  counted_cycle_ = now;
+}
+
+float StrongBehaviour::Spare_Power() const {
+  const float reserve = SP_stamina_max * SP_effort_dec_thr;
+  const float capacity = std::max(SP_stamina_capacity - recovered_, 0.0f);
+  const int left = std::max(half_cycles() * (half_ + 1) - CurrentTime().t, 1);
+  return std::max(MyStamina() - reserve + capacity, 0.0f) / static_cast<float>(left);
 }
 
 Vector StrongBehaviour::Goalie_Place() const {

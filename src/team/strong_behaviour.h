@@ -47,12 +47,24 @@ class StrongBehaviour : public MyBehaviour {
   Vector Field_Place() const;
   // How hard to run to that place.
   float Positioning_Power(Vector place) const;
+  // The mean dash power the rest of the half affords: the stamina above the reserve and
+  // what the half's stamina capacity still gives back, spread over the cycles left.
+  float Spare_Power() const;
+  // Counts what recovery has taken from the half's capacity since the last decision; once
+  // a decision, before any choice.
+  void Count_Recovery();
   // Whether an opponent or a player of unknown team stands within room of the way ahead.
   bool Room_Ahead(float room) const;
   // The fastest velocity one kick gives the ball in direction dir; 0 when none does.
   float One_Kick_Speed(AngleDeg dir) const;
 
  private:
+  // The half being played, the last cycle counted and what recovery has given back in it:
+  // the server says nothing of its capacity to our protocol, so the player keeps the account.
+  int half_ = 0;
+  int counted_cycle_ = -1;
+  float recovered_ = 0;
+
   void Play_With_Ball();
   // Every opponent and player of unknown team known, as rivals for the ball.
   ball_race::Rivals Rivals() const;

@@ -34,7 +34,8 @@ std::map<std::string, Entry> ReadParameterFile(const std::string &path) {
     if (!(words >> first)) continue;
     if (first == "#") {
       std::string word;
-      if (words >> word && word == "range") ranged = static_cast<bool>(words >> next.low >> next.high);
+      if (words >> word && word == "range")
+        ranged = static_cast<bool>(words >> next.low >> next.high);
       continue;
     }
     EXPECT_TRUE(ranged) << first << " has no range line before it";
@@ -74,7 +75,8 @@ TEST(StrongPlayFile, HoldsEveryParameterAtItsDefaultWithinItsRange) {
     EXPECT_LE(entry->second.low, entry->second.value) << key;
     EXPECT_LE(entry->second.value, entry->second.high) << key;
   }
-  for (const auto &[key, entry] : file) EXPECT_TRUE(built_in.count(key)) << key << " is no parameter";
+  for (const auto &[key, entry] : file)
+    EXPECT_TRUE(built_in.count(key)) << key << " is no parameter";
 }
 
 }  // namespace

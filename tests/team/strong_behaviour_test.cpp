@@ -1,13 +1,14 @@
 // The stronger play's choices that decide matches: a shot when the goal is open and none
 // into a wall, a pass refused when an opponent reaches the ball first, and where the goalie
 // waits for a set of ball positions.
+#include "team/strong_behaviour.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "config/client_params.h"
 #include "config/server_params.h"
-#include "team/strong_behaviour.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -51,8 +52,7 @@ TEST_F(StrongTest, ShootsIntoTheOpenCornerAndNotIntoAWall) {
   EXPECT_EQ(pending().action_type, CMD_kick);
 
   // Defenders shoulder to shoulder across the goal mouth, 7 m out.
-  for (Unum n = 2; n <= 11; ++n)
-    Put('r', n, Vector(45, -7.5f + 1.5f * static_cast<float>(n - 2)));
+  for (Unum n = 2; n <= 11; ++n) Put('r', n, Vector(45, -7.5f + 1.5f * static_cast<float>(n - 2)));
   EXPECT_FALSE(me().Choose_Shot().has_value());
 
   // Out of range the goal is not tried at all, open or not.
@@ -113,6 +113,34 @@ TEST_F(StrongTest, TheGoalieWaitsOnTheLineToTheBallCloseToItsGoal) {
   Localise(Vector(-50, 3), 0);
   PlaceBall(Vector(-40, 0), 1, Vector(-1, 0), 1);
   expect_near(me().WhereToDash(), Vector(-50, 0), "shot");
+}
+
+TEST_F(StrongTest, KeepsTheAccountOfTheHalfsStaminaCapacity) {
+  SP_half_time = 300;  // 3000 cycles
+  SP_stamina_capacity = 130600;
+  SP_stamina_max = 8000;
+  SP_effort_dec_thr = 0.3f;  // a reserve of 2400
+  model().recovery = 1;
+  const auto spare_after = [&](int cycle, float stamina) {
+    AtCycle(cycle);
+    model().stamina = stamina;
+    me().Count_Recovery();
+    return me().Spare_Power();
+  };
+  // Fresh: all of the capacity and the stamina above the reserve, over the half's cycles.
+  EXPECT_NEAR(spare_after(10, 8000), (8000 - 2400 + 130600) / 2990.0, 1e-3);
+  // At the maximum nothing is recovered, so nothing is spent.
+  EXPECT_NEAR(spare_after(110, 8000), (8000 - 2400 + 130600) / 2890.0, 1e-3);
+  // Below it, 45 a cycle comes back from the capacity.
+  EXPECT_NEAR(spare_after(1110, 5000), (5000 - 2400 + 130600 - 45000) / 1890.0, 1e-3);
+  // 1880 more such cycles leave 1000 of the capacity for the last ten.
+  EXPECT_NEAR(spare_after(2990, 3000), (3000 - 2400 + 1000) / 10.0, 1e-3);
+  // The second half starts afresh.
+  EXPECT_NEAR(spare_after(3000, 3000), (3000 - 2400 + 130600) / 3000.0, 1e-3);
+  // Positioning is paid from it, at the parameter's power at most and never a crawl.
+  EXPECT_LE(me().Positioning_Power(Vector(-10, 0)), CP_strong_positioning_power);
+  EXPECT_NEAR(spare_after(5990, 2400), 0, 1e-3);
+  EXPECT_GT(me().Positioning_Power(Vector(-10, 0)), 0);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -174,7 +173,10 @@ def evaluate(team, directory, args, matches):
                 if received and not forwarded:
                     signal_group(process, received[0])
                     forwarded = True
-                time.sleep(0.2)
+                try:
+                    process.wait(timeout=0.2)
+                except subprocess.TimeoutExpired:
+                    pass
         finally:
             if process.poll() is None:
                 signal_group(process, signal.SIGTERM)

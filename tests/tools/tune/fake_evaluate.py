@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """A stand-in for evaluate.sh that plays nothing: it takes the same arguments and writes
 the summary.json an evaluation would, with the real statistics of made-up matches.
 

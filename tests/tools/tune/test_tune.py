@@ -41,6 +41,15 @@ beta 0.25
 DEFAULT_TEAM = "ours:-strong_play on -alpha 1 -beta 0.25"
 
 
+def stand_in(directory):
+    """An evaluator command that runs fake_evaluate.py on this interpreter."""
+    path = os.path.join(directory, "evaluate")
+    with open(path, "w") as script:
+        script.write(f'#!/bin/sh\nexec {shlex.quote(sys.executable)} -B {shlex.quote(FAKE)} "$@"\n')
+    os.chmod(path, 0o755)
+    return path
+
+
 class ParameterFileTest(unittest.TestCase):
     def test_each_key_gets_its_range_its_default_and_its_kind(self):
         text = ("# The numbers.\n"
@@ -143,7 +152,7 @@ class StudyTest(fixtures.DirectoryTest):
         self.conf = self.write("tune.conf", CONF)
         self.out = os.path.join(self.dir, "study")
         self.calls_path = os.path.join(self.dir, "calls")
-        patch = mock.patch.dict(os.environ, {"QUORVEX_TUNE_EVALUATE": FAKE,
+        patch = mock.patch.dict(os.environ, {"QUORVEX_TUNE_EVALUATE": stand_in(self.dir),
                                              "FAKE_CALLS": self.calls_path})
         patch.start()
         self.addCleanup(patch.stop)
@@ -299,12 +308,13 @@ class SignalTest(fixtures.DirectoryTest):
 
     def test_a_stop_reaches_the_evaluation_and_the_next_run_plays_its_trial_on(self):
         self.conf = self.write("tune.conf", CONF)
+        evaluator = stand_in(self.dir)
         for signum, passed_on in ((signal.SIGINT, True), (signal.SIGTERM, True),
                                   (signal.SIGKILL, False)):
             with self.subTest(signal=signum.name):
                 out = os.path.join(self.dir, signum.name)
                 started = os.path.join(self.dir, f"{signum.name}.pid")
-                env = dict(os.environ, QUORVEX_TUNE_EVALUATE=FAKE, FAKE_STARTED=started,
+                env = dict(os.environ, QUORVEX_TUNE_EVALUATE=evaluator, FAKE_STARTED=started,
                            FAKE_SLEEP="60")
                 process = self.run_tune(out, env, wait=False)
                 fake = self.wait_for_pid(started, process)
@@ -323,7 +333,7 @@ class SignalTest(fixtures.DirectoryTest):
                 self.assertFalse(alive(fake), "the evaluation outlived the tuner")
 
                 calls = os.path.join(self.dir, f"{signum.name}.calls")
-                env = dict(os.environ, QUORVEX_TUNE_EVALUATE=FAKE, FAKE_CALLS=calls)
+                env = dict(os.environ, QUORVEX_TUNE_EVALUATE=evaluator, FAKE_CALLS=calls)
                 status, output = self.run_tune(out, env)
                 self.assertEqual(status, 0, output)
                 with open(calls) as lines:
