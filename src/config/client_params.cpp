@@ -41,6 +41,7 @@ float CP_strong_clear_x = -30;
 float CP_strong_positioning_power = 70;
 float CP_strong_budget_share = 1.5f;
 float CP_strong_mark_distance = 8;
+float CP_strong_block_depth = 10;
 float CP_strong_goalie_distance = 3;
 
 namespace {
@@ -87,6 +88,7 @@ const option_t kRows[] = {
     Real("strong_positioning_power", CP_strong_positioning_power),
     Real("strong_budget_share", CP_strong_budget_share),
     Real("strong_mark_distance", CP_strong_mark_distance),
+    Real("strong_block_depth", CP_strong_block_depth),
     Real("strong_goalie_distance", CP_strong_goalie_distance),
     End(),
 };

@@ -158,9 +158,18 @@ void MyBehaviour::Behave_Own_Set_Piece() {
   ScanFieldWithBody();
 }
 
-// The pass, or the kick to where the formation puts a teammate, in one touch: the taker may
-// not play the ball again before another player has.
+// The set piece's kick in one touch: the taker may not play the ball again before another
+// player has.
 void MyBehaviour::Take_Set_Piece() {
+  Kick_Set_Piece();
+  // A kick too hard for one touch would wind the ball round first: kick as hard as one
+  // touch allows toward the target instead.
+  if (HKprogres != 0) PR_hard_kick(HKpos, kHardKickFullPower);
+  kicked_set_piece = Bool((cmd & CMD_kick) != 0);
+}
+
+// The pass, or the kick to where the formation puts a teammate.
+void MyBehaviour::Kick_Set_Piece() {
   const Unum receiver = PR_select_teammate_to_pass();
   if (receiver != 0 && receiver != MyNumber()) {
     PR_pass_ball_to(receiver);
@@ -173,10 +182,6 @@ void MyBehaviour::Take_Set_Piece() {
                     : PR_select_free_sector();
     PR_kick_to_point(target, kSetPieceKickSpeed);
   }
-  // A kick too hard for one touch would wind the ball round first: kick as hard as one
-  // touch allows toward the target instead.
-  if (HKprogres != 0) PR_hard_kick(HKpos, kHardKickFullPower);
-  kicked_set_piece = Bool((cmd & CMD_kick) != 0);
 }
 
 void MyBehaviour::Behave_Before_Kick_Off() {

@@ -198,6 +198,8 @@ class MyBehaviour : public BaseBehaviour {
   void kick_for_velocity(Vector v);
   // Whether this player is the second man to press, while they are on the ball.
   bool Presses_Second(Vector ball) const;
+  // The taker's kick of an own set piece; a stronger play puts its own in its place.
+  virtual void Kick_Set_Piece();
 
  private:
   void Behave_Own_Set_Piece();

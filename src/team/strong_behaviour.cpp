@@ -55,8 +55,7 @@ constexpr int kClearanceWatch = 20;
 // marker stands this far goal side of its man.
 constexpr float kMarkingBallX = 10;
 constexpr float kMarkGap = 1.5f;
-// Players placed up to this far upfield of the ball drop this far goal side of it.
-constexpr float kBlockDepth = 10;
+// Players in the block drop this far goal side of the ball.
 constexpr float kGoalSide = 2;
 // The goalie leaves its line only for a ball this near.
 constexpr float kGoalieSortie = 8;
@@ -228,6 +227,12 @@ void StrongBehaviour::Play_With_Ball() {
   ScanFieldWithNeckNearPos(free);
 }
 
+// A set piece is played like a ball won in play, but in one touch: a pass, else a clearance.
+void StrongBehaviour::Kick_Set_Piece() {
+  const std::optional<Pass> pass = Choose_Pass();
+  Kick_Ball(pass ? pass->kick : Choose_Clearance());
+}
+
 void StrongBehaviour::Behave_Play_On() {
   Count_Recovery();
   if (Resume_Play_On()) return;
@@ -258,7 +263,7 @@ Vector StrongBehaviour::Field_Place() const {
   // Everyone whose defence place is not far upfield of the ball gets goal side of it: a
   // dribbler meets a wall, not men he has passed.
   const Vector mine = FormationPos(FormObrona);
-  if (mine.x < ball.x + kBlockDepth) formation.x = std::min(formation.x, ball.x - kGoalSide);
+  if (mine.x < ball.x + CP_strong_block_depth) formation.x = std::min(formation.x, ball.x - kGoalSide);
   if (CP_strong_mark_distance <= 0) return formation;
   // The opponent nearest this player's defence place, within the marking distance, whom no
   // teammate's place is nearer to.

@@ -19,6 +19,7 @@ class StrongBehaviour : public MyBehaviour {
 
   void Behave_Play_On() override;
   Vector WhereToDash() const override;
+  void Kick_Set_Piece() override;
 
   // The choices behind the play, each from the world model alone, so that tests can pin
   // them.

@@ -152,8 +152,8 @@ def evaluate_command():
 
 def evaluate(team, directory, args, matches):
     """Evaluates team against the opponent into directory, a run of the evaluator going on
-    with whatever the directory holds; its summary. A stop signal goes on to the evaluator,
-    which stops its matches, and then raises Stopped."""
+    with whatever the directory holds; what read_summary reads. A stop signal goes on to the
+    evaluator, which stops its matches, and then raises Stopped."""
     os.makedirs(directory, exist_ok=True)
     command = [evaluate_command(), team, args.opponent, "-n", str(matches),
                "-l", str(args.half), "-d", directory]
@@ -207,19 +207,19 @@ def last_words(log_path):
 
 
 def read_summary(directory):
+    """The evaluation's figures and the goal difference of each valid match."""
     path = os.path.join(directory, SUMMARY)
     try:
         with open(path) as text:
             data = json.load(text)
-        stats = data["stats"]
-        valid, matches = stats["valid"], stats["matches"]
-    except (OSError, ValueError, KeyError, TypeError) as error:
-        raise EvaluationFailed(f"{path} cannot be read: {error}")
-    if not valid:
-        reasons = [bad.get("reason") for bad in stats.get("invalid") or []]
-        raise EvaluationFailed(f"no valid match of {matches}"
+        figure, differences = figures(data), goal_differences(data)
+        reasons = [bad["reason"] for bad in data["stats"]["invalid"]]
+    except (OSError, ValueError, KeyError, TypeError, IndexError) as error:
+        raise EvaluationFailed(f"{path} cannot be read ({type(error).__name__}: {error})")
+    if not figure["valid"]:
+        raise EvaluationFailed(f"no valid match of {figure['matches']}"
                                + (f": {reasons[0]}" if reasons else ""))
-    return data
+    return figure, differences
 
 
 def figures(data):
@@ -347,7 +347,8 @@ def run_trials(study, out, args, params):
         say(f"trial {trial.number} ({count + 1} of {args.trials}) into {directory}: "
             + " ".join(f"{p.key}={parameters.value_text(p, values[p.key])}" for p in params))
         try:
-            data = evaluate(parameters.team(params, values), directory, args, args.matches)
+            figure, _ = evaluate(parameters.team(params, values), directory, args,
+                                 args.matches)
         except Stopped:
             trial.set_user_attr("reason", "stopped")
             study.tell(trial, state=TrialState.FAIL)
@@ -363,7 +364,6 @@ def run_trials(study, out, args, params):
                                 f"{failure} (see {os.path.join(directory, LOG)})")
             continue
         failed_in_a_row = 0
-        figure = figures(data)
         for key, value in figure.items():
             trial.set_user_attr(key, value)
         study.tell(trial, figure["goal_difference"])
@@ -413,11 +413,10 @@ def measure_afresh(out, args, params, best):
         directory = fresh_directory(out, label, team)
         say(f"{args.fresh} fresh matches of the {label} into {directory}")
         try:
-            data = evaluate(team, directory, args, args.fresh)
+            figure, differences[label] = evaluate(team, directory, args, args.fresh)
         except EvaluationFailed as failure:
             raise TuneError(f"the fresh matches of the {label} failed: {failure}")
-        result[label] = dict(figures(data), dir=directory)
-        differences[label] = goal_differences(data)
+        result[label] = dict(figure, dir=directory)
     result["difference"] = difference(differences["best"], differences["defaults"])
     return result
 

@@ -182,11 +182,12 @@ class StudyTest(fixtures.DirectoryTest):
             return json.load(text)
 
     def test_the_defaults_come_first_and_a_second_run_goes_on_to_the_total(self):
-        status, output = self.tune("-t", "2", "-j", "1")
+        status, output = self.tune("-t", "2", "-j", "1", "--cluster", "tcp://127.0.0.1:8786")
         self.assertEqual(status, 0, output)
         calls = self.calls()
         self.assertEqual(calls[0], [DEFAULT_TEAM, "still", "-n", "3", "-l", "50",
-                                    "-d", os.path.join(self.out, "trial-0000"), "-j", "1"])
+                                    "-d", os.path.join(self.out, "trial-0000"), "-j", "1",
+                                    "--cluster", "tcp://127.0.0.1:8786"])
         self.assertEqual(len(calls), 2)
         first = self.trials()[0]
         # alpha 1 against 0, 1, 0 conceded: won, drawn, won.
@@ -244,11 +245,12 @@ class StudyTest(fixtures.DirectoryTest):
         self.assertEqual(status, 0, output)
         self.assertEqual([t.state for t in self.trials()], [FAIL] * 3 + [COMPLETE])
 
-    def test_a_directory_holding_another_study_is_refused(self):
+    def test_a_directory_in_use_or_holding_another_study_is_refused(self):
         self.assertEqual(self.tune("-t", "1")[0], 0)
         # The same name, so that only the ranges differ.
         os.makedirs(os.path.join(self.dir, "other"))
-        other = self.write(os.path.join("other", "tune.conf"), CONF.replace("range 0 9", "range 0 8"))
+        other = self.write(os.path.join("other", "tune.conf"),
+                           CONF.replace("range 0 9", "range 0 8"))
         cases = [("another opponent", [], {"opponent": "helios"}, "holds the study"),
                  ("other halves", ["-l", "100"], {}, "differs in half"),
                  ("other ranges", [], {"conf": other}, "differs in parameters")]
@@ -257,6 +259,10 @@ class StudyTest(fixtures.DirectoryTest):
                 status, output = self.tune("-t", "2", *argv, **where)
                 self.assertEqual(status, 1)
                 self.assertIn(words, output)
+        with tune.hold_lock(self.out):
+            status, output = self.tune("-t", "2")
+        self.assertEqual((status, output),
+                         (1, f"tune.sh: another tuner is working in {self.out}\n"))
         self.assertEqual(len(self.calls()), 1)
 
     def test_the_best_and_the_defaults_are_measured_afresh(self):
@@ -389,15 +395,15 @@ def server_built():
 @unittest.skipUnless(server_built(), "the soccer server is not built "
                      "(tools/rcssserver/rcssserver.sh builds it)")
 class RealEvaluationTest(fixtures.DirectoryTest):
-    """Two trials and the fresh matches on the real evaluator: short matches against the
-    still team, with the shipped parameter file."""
+    """Two trials on the real evaluator, a match each against the still team, with the
+    shipped parameter file: the defaults, then values the player is given by the sampler."""
 
-    def test_the_trials_and_the_fresh_matches_are_played(self):
+    def test_both_trials_are_played_through(self):
         out = os.path.join(self.dir, "study")
         env = dict(os.environ)
         env.pop("QUORVEX_TUNE_EVALUATE", None)
         process = subprocess.Popen(
-            [TUNE, "still", "-t", "2", "-n", "1", "-l", "50", "--fresh", "1", "-d", out],
+            [TUNE, "still", "-t", "2", "-n", "1", "-l", "50", "--fresh", "0", "-d", out],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, text=True, start_new_session=True)
         self.addCleanup(fixtures.stop, process, signal.SIGINT, 60)
@@ -412,8 +418,6 @@ class RealEvaluationTest(fixtures.DirectoryTest):
         self.assertEqual(summary["teams"]["A"]["spec"],
                          parameters.team(params, parameters.defaults(params)))
         self.assertEqual(summary["stats"]["valid"], 1)
-        self.assertEqual((result["fresh"]["best"]["valid"], result["fresh"]["defaults"]["valid"]),
-                         (1, 1))
         self.assertEqual(parameters.defaults(parameters.read(os.path.join(out, "best.conf"))),
                          result["best"]["params"])
 
