@@ -42,6 +42,7 @@ float CP_strong_positioning_power = 70;
 float CP_strong_budget_share = 1.5f;
 float CP_strong_mark_distance = 8;
 float CP_strong_block_depth = 10;
+float CP_strong_forward_x = -5;
 float CP_strong_goalie_distance = 3;
 
 namespace {
@@ -89,6 +90,7 @@ const option_t kRows[] = {
     Real("strong_budget_share", CP_strong_budget_share),
     Real("strong_mark_distance", CP_strong_mark_distance),
     Real("strong_block_depth", CP_strong_block_depth),
+    Real("strong_forward_x", CP_strong_forward_x),
     Real("strong_goalie_distance", CP_strong_goalie_distance),
     End(),
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "config/client_params.h"
 #include "config/hetro_player.h"
@@ -55,6 +56,8 @@ constexpr int kClearanceWatch = 20;
 // marker stands this far goal side of its man.
 constexpr float kMarkingBallX = 10;
 constexpr float kMarkGap = 1.5f;
+// The formation's forwards.
+constexpr Unum kForwards[] = {10, 11};
 // Players in the block drop this far goal side of the ball.
 constexpr float kGoalSide = 2;
 // The goalie leaves its line only for a ball this near.
@@ -259,6 +262,12 @@ void StrongBehaviour::Behave_Play_On() {
 Vector StrongBehaviour::Field_Place() const {
   Vector formation = PR_FindFormationPosition();
   const Vector ball = BallAbsolutePosition();
+  // The forwards stay up for the clearances and the long passes (kept onside on the way):
+  // a team that defends with all eleven never gets out.
+  if (std::find(std::begin(kForwards), std::end(kForwards), MyNumber()) != std::end(kForwards)) {
+    formation.x = std::max(formation.x, CP_strong_forward_x);
+    return formation;
+  }
   if (ball.x > kMarkingBallX || PR_TeamInPossession() == MySide()) return formation;
   // Everyone whose defence place is not far upfield of the ball gets goal side of it: a
   // dribbler meets a wall, not men he has passed.
