@@ -272,7 +272,8 @@ Vector StrongBehaviour::Field_Place() const {
   // Everyone whose defence place is not far upfield of the ball gets goal side of it: a
   // dribbler meets a wall, not men he has passed.
   const Vector mine = FormationPos(FormObrona);
-  if (mine.x < ball.x + CP_strong_block_depth) formation.x = std::min(formation.x, ball.x - kGoalSide);
+  if (mine.x < ball.x + CP_strong_block_depth)
+    formation.x = std::min(formation.x, ball.x - kGoalSide);
   if (CP_strong_mark_distance <= 0) return formation;
   // The opponent nearest this player's defence place, within the marking distance, whom no
   // teammate's place is nearer to.
