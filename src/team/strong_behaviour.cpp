@@ -56,6 +56,14 @@ constexpr int kClearanceWatch = 20;
 // marker stands this far goal side of its man.
 constexpr float kMarkingBallX = 10;
 constexpr float kMarkGap = 1.5f;
+// Set pieces: a touch this firm is worth settling on the ball for, up to the decision of the
+// set piece given; facing the ball within this angle, this close (m), at this dash.
+constexpr float kFirmTouch = 2.0f;
+constexpr int kLastSettle = 30;
+constexpr AngleDeg kFacingBall = 20;
+constexpr float kCloseBall = 0.6f;
+constexpr float kSettlingDash = 20;
+
 // The formation's forwards.
 constexpr Unum kForwards[] = {10, 11};
 // Players in the block drop this far goal side of the ball.
@@ -231,9 +239,21 @@ void StrongBehaviour::Play_With_Ball() {
 }
 
 // A set piece is played like a ball won in play, but in one touch: a pass, else a clearance.
+// A ball beside or behind the taker kicks weakly, so while time allows it first faces the
+// ball and steps up to it.
 void StrongBehaviour::Kick_Set_Piece() {
   const std::optional<Pass> pass = Choose_Pass();
-  Kick_Ball(pass ? pass->kick : Choose_Clearance());
+  const Kick kick = pass ? pass->kick : Choose_Clearance();
+  if (One_Kick_Speed(kick.velocity.dir()) < kFirmTouch && count_wait_play_on < kLastSettle) {
+    const AngleDeg to_ball = BallAngleFromBody();
+    if (std::fabs(to_ball) > kFacingBall) {
+      cmd |= Do_Turn(to_ball);
+    } else if (BallDistance() > kCloseBall) {
+      cmd |= Do_Dash(kSettlingDash);
+    }
+    if (cmd != CMD_none) return;
+  }
+  Kick_Ball(kick);
 }
 
 void StrongBehaviour::Behave_Play_On() {

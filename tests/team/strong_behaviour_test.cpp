@@ -115,6 +115,23 @@ TEST_F(StrongTest, TheGoalieWaitsOnTheLineToTheBallCloseToItsGoal) {
   expect_near(me().WhereToDash(), Vector(-50, 0), "shot");
 }
 
+TEST_F(StrongTest, TheSetPieceTakerFacesABallBehindItBeforeItKicks) {
+  InMode(PM_My_Kick_In);
+  me().possible_wait_play_on = FALSE;
+  me().I_begin_the_game = TRUE;
+  Localise(Vector(-10, 0), 180);  // the ball behind: a weak touch
+  PlaceBall(Vector(-9.3f, 0), 1, Vector(), 1);
+  me().count_wait_play_on = 20;
+  Decide();
+  EXPECT_EQ(pending().action_type, CMD_turn);
+  EXPECT_FALSE(me().kicked_set_piece);
+  // Time is up: the kick goes, weak or not.
+  me().count_wait_play_on = 40;
+  Decide();
+  EXPECT_EQ(pending().action_type, CMD_kick);
+  EXPECT_TRUE(me().kicked_set_piece);
+}
+
 TEST_F(StrongTest, KeepsTheAccountOfTheHalfsStaminaCapacity) {
   SP_half_time = 300;  // 3000 cycles
   SP_stamina_capacity = 130600;
