@@ -307,6 +307,10 @@ class BaseBehaviour {
   CMDType Do_Dash(float power);
   CMDType Do_Kick(float power, AngleDeg dir);
   CMDType Do_Catch(AngleDeg dir);
+  // A tackle: the ball, when it lies in the tackle area in front, is struck along the body at
+  // power (the chance falls with its distance and offset); the player then stands still for
+  // tackle_cycles whether it hit or not.
+  CMDType Do_Tackle(float power);
   CMDType Do_Move(float x, float y);
   CMDType Do_Disconnect();
   CMDType Do_TurnNeck(AngleDeg ang);

@@ -17,6 +17,7 @@ enum CMDType {
   CMD_turn_neck = 128,
   CMD_say = 256,
   CMD_sense_body = 512,
+  CMD_tackle = 1024,
 };
 
 constexpr int kCommandTextSize = 4096;

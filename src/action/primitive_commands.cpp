@@ -212,6 +212,20 @@ CMDType BaseBehaviour::Do_Catch(AngleDeg dir) {
   return CMD_catch;
 }
 
+CMDType BaseBehaviour::Do_Tackle(float power) {
+  if (PlayMode() == PM_Before_Kick_Off) return CMD_none;
+  power = std::clamp(power, -SP_max_power, SP_max_power);
+  if (refused("tackle", power)) return CMD_none;
+
+  Command &cmd = *BehaveAction;
+  cmd.action_type = CMD_tackle;
+  cmd.action_power = power;
+  cmd.action_angle = 0;
+  cmd.action_time = CurrentTime();
+  std::snprintf(cmd.action_command, sizeof cmd.action_command, "(tackle %.2f)", power);
+  return CMD_tackle;
+}
+
 CMDType BaseBehaviour::Do_Move(float x, float y) {
   const Pmode mode = PlayMode();
   const bool goalie_after_catch = CP_goalie && mode == PM_My_Goalie_Free_Kick;

@@ -64,6 +64,12 @@ constexpr AngleDeg kFacingBall = 20;
 constexpr float kCloseBall = 0.6f;
 constexpr float kSettlingDash = 20;
 
+// Tackles: an opponent this near the edge of its kicking reach still has the ball; a tackle
+// is tried at this chance at least, by a player facing no more than this from upfield.
+constexpr float kOnBall = 0.3f;
+constexpr float kSureTackle = 0.8f;
+constexpr AngleDeg kTackleFacing = 90;
+
 // The formation's forwards.
 constexpr Unum kForwards[] = {10, 11};
 // Players in the block drop this far goal side of the ball.
@@ -197,6 +203,22 @@ bool StrongBehaviour::Room_Ahead(float room) const {
   });
 }
 
+float StrongBehaviour::Tackle_Chance() const {
+  const Vector ball = Global2RelativeToMyBody(BallAbsolutePosition());
+  const float reach = ball.x > 0 ? SP_tackle_dist : SP_tackle_back_dist;
+  if (reach <= 0 || SP_tackle_width <= 0) return 0;
+  const float miss = std::pow(std::fabs(ball.x) / reach, SP_tackle_exponent) +
+                     std::pow(std::fabs(ball.y) / SP_tackle_width, SP_tackle_exponent);
+  return std::clamp(1 - miss, 0.0f, 1.0f);
+}
+
+bool StrongBehaviour::Opponent_On_Ball() const {
+  const Vector ball = BallAbsolutePosition();
+  const ball_race::Rivals rivals = Rivals();
+  return std::any_of(rivals.rival, rivals.rival + rivals.count,
+                     [&](const Rival &r) { return r.pos.dist(ball) <= kick_reach() + kOnBall; });
+}
+
 void StrongBehaviour::Kick_Ball(const Kick &k) {
   const float speed = k.velocity.mod();
   if (speed > 0 && speed <= One_Kick_Speed(k.velocity.dir()) + 1e-3f) {
@@ -264,6 +286,14 @@ void StrongBehaviour::Behave_Play_On() {
   const bool may_play_ball = !Taker_Waits();
   if (may_play_ball && BallKickable()) {
     Play_With_Ball();
+    return;
+  }
+  // An opponent on the ball within our tackle: strike it upfield. The tackle roots the
+  // player for some cycles, so only a likely one facing their half.
+  if (may_play_ball && std::fabs(MyBodyAng()) < kTackleFacing && Opponent_On_Ball() &&
+      Tackle_Chance() >= kSureTackle) {
+    cmd |= Do_Tackle(SP_max_power);
+    ScanFieldNearBallWithNeck();
     return;
   }
   // The man who gets there first goes; in our half a second presses while they have it.

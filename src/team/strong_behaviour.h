@@ -54,6 +54,10 @@ class StrongBehaviour : public MyBehaviour {
   // Counts what recovery has taken from the half's capacity since the last decision; once
   // a decision, before any choice.
   void Count_Recovery();
+  // The chance that a tackle now strikes the ball, by where the ball lies from the body.
+  float Tackle_Chance() const;
+  // Whether an opponent (or a player of unknown team) has the ball within kicking reach.
+  bool Opponent_On_Ball() const;
   // Whether an opponent or a player of unknown team stands within room of the way ahead.
   bool Room_Ahead(float room) const;
   // The fastest velocity one kick gives the ball in direction dir; 0 when none does.
