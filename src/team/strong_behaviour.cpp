@@ -283,7 +283,10 @@ void StrongBehaviour::Behave_Play_On() {
   if (Resume_Play_On()) return;
   const Unum me = MyNumber();
   const Vector ball = BallAbsolutePosition();
-  const bool may_play_ball = !Taker_Waits();
+  // Our goal kicks and the goalie's free kicks are the goalie's: a field player who took
+  // one would touch it twice.
+  const bool goalies_ball = PlayMode() == PM_My_Goal_Kick || PlayMode() == PM_My_Goalie_Free_Kick;
+  const bool may_play_ball = !goalies_ball && !Taker_Waits();
   if (may_play_ball && BallKickable()) {
     Play_With_Ball();
     return;

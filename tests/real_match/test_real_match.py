@@ -406,6 +406,25 @@ class VersusReferenceTeam(MatchTest):
         self.assertNotIn("missed a cycle", read(os.path.join(self.dir, "server.err")))
 
 
+class VersusReferenceTeamStrongPlay(VersusReferenceTeam):
+    """The same with our stronger play: no crash, no fault of ours, and our players know
+    where they are and where the ball is."""
+    ARGS = ["-l", "100", "--synch", "--left", "ours:-strong_play on", "-o", "helios"]
+
+    def test_no_crash_and_no_fault_of_ours(self):
+        self.assertEqual(read(os.path.join(self.dir, "Quorvex.err")), "")
+        self.assertEqual(self.report["faults"]["l"], {}, self.report["fault_events"])
+
+    def test_our_beliefs_stay_in_bounds(self):
+        beliefs = self.beliefs("Quorvex")
+        self.assertEqual(len(beliefs), PLAYERS)
+        for belief in beliefs:
+            with self.subTest(unum=belief["unum"]):
+                self.assertLessEqual(belief["pos_error_median"], SELF_ERROR_MEDIAN_M, belief)
+                self.assertLessEqual(belief["pos_lost_run"], SELF_LOST_RUN, belief)
+                self.assertLessEqual(belief["ball_error_median"], BALL_ERROR_MEDIAN_NOW_M, belief)
+
+
 class EvaluationOnACluster(unittest.TestCase):
     """A tiny evaluation, ours against the still team, through a real Dask scheduler and two
     workers of one match slot each, all on 127.0.0.1; everything they started ends."""

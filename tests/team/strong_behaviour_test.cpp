@@ -141,6 +141,20 @@ TEST_F(StrongTest, TacklesAnOpponentOnTheBallOnlyWhenItIsLikelyAndUpfield) {
   }
 }
 
+TEST_F(StrongTest, LeavesTheGoaliesSetPiecesToTheGoalie) {
+  const Vector me(-45, -8);
+  Localise(me, 0);
+  PlaceBall(me + Vector(0.6f, 0), 1, Vector(), 1);
+  for (const Pmode mode : {PM_My_Goal_Kick, PM_My_Goalie_Free_Kick}) {
+    InMode(mode);
+    Decide();
+    EXPECT_NE(pending().action_type, CMD_kick) << mode;
+  }
+  InMode(PM_Play_On);
+  Decide();
+  EXPECT_EQ(pending().action_type, CMD_kick);
+}
+
 TEST_F(StrongTest, TheSetPieceTakerFacesABallBehindItBeforeItKicks) {
   InMode(PM_My_Kick_In);
   me().possible_wait_play_on = FALSE;
