@@ -26,9 +26,10 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
   ASSERT_EQ(BaseOption::First, &SP_OPTION);
   ASSERT_EQ(SP_OPTION.Next, &PP_OPTION);
   ASSERT_EQ(PP_OPTION.Next, &CP_OPTION);
-  EXPECT_EQ(rows_of(SP_OPTION).size(), 151u);  // back_dash_rate included
+  EXPECT_EQ(rows_of(SP_OPTION).size(), 152u);  // back_dash_rate and stamina_capacity included
   EXPECT_EQ(rows_of(PP_OPTION).size(), 23u);
-  EXPECT_EQ(rows_of(CP_OPTION).size(), 29u);  // belief_log and event_clock included
+  // belief_log, event_clock, strong_play and the stronger play's numbers included
+  EXPECT_EQ(rows_of(CP_OPTION).size(), 42u);
 
   std::set<std::string> keys;
   std::set<const void *> variables;
@@ -60,6 +61,8 @@ TEST_F(ParameterSets, DefaultsAreTheBuiltInValues) {
   EXPECT_STREQ(SP_logfile, "");
   EXPECT_STREQ(CP_belief_log, "");  // no belief log unless asked for
   EXPECT_EQ(CP_event_clock, 0);     // the tick clock unless asked for
+  EXPECT_EQ(CP_strong_play, 0);     // the described play unless asked for
+  EXPECT_FLOAT_EQ(SP_stamina_capacity, 130600.0f);
   EXPECT_STREQ(CP_host, "localhost");
   EXPECT_STREQ(MyTeamName, "Quorvex");
   EXPECT_FLOAT_EQ(CP_version, 8.05f);
