@@ -10,6 +10,9 @@ namespace ball_race {
 namespace {
 constexpr int kReaction = 1;
 constexpr int kLongestRace = 60;  // a ball rolls no farther worth counting
+// The launch-speed search gives up after as many cycles as the prediction looks ahead: a
+// ball that never arrives (no arrival speed, a decay of 1 or more) would loop for ever.
+constexpr int kArrivalHorizon = 100;
 }  // namespace
 
 int CyclesToReach(Vector from, Vector to, float reach, float speed) {
@@ -27,7 +30,7 @@ Vector BallAfter(Vector start, Vector v, int t) {
 
 float LaunchSpeed(float distance, float arrival) {
   float speed = arrival;
-  for (int t = 0; t < kLongestRace && distance > 0; ++t) {
+  for (int t = 0; t < kArrivalHorizon && distance > 0 && speed <= SP_ball_speed_max; ++t) {
     speed /= SP_ball_decay;
     distance -= speed;
   }

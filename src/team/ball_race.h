@@ -33,7 +33,8 @@ int CyclesToReach(Vector from, Vector to, float reach, float speed);
 // Where a ball leaving start with velocity v is after t cycles.
 Vector BallAfter(Vector start, Vector v, int t);
 
-// The first speed that carries the ball distance metres so that it still runs at arrival.
+// The first speed that carries the ball distance metres so that it still runs at arrival;
+// the search stops once that is more than any kick gives, the result then above the maximum.
 float LaunchSpeed(float distance, float arrival);
 
 // The cycles a ball leaving at speed needs to cover distance; -1 when it stops short.

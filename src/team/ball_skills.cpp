@@ -10,13 +10,10 @@
 #include "config/server_params.h"
 #include "foundation/diagnostics.h"
 #include "foundation/ray.h"
+#include "team/ball_race.h"
 #include "team/my_behaviour.h"
 
 namespace {
-
-// The launch-speed search gives up after as many cycles as the prediction looks ahead: a
-// ball that never arrives (no arrival speed, a decay of 1 or more) would loop for ever.
-constexpr int kArrivalHorizon = 100;
 
 // Only this much of the full kick rate is counted on when asking whether a better placed
 // ball could be given the wanted velocity.
@@ -86,18 +83,6 @@ Vector to_feet_velocity(const MyBehaviour &me) {
   const Vector place = me.MyPredictedPosition(1, 0, 0) +
                        Polar2Vector(near_radius(me), me.MyPredictedBodyAngleWithQueuedActions());
   return place - me.BallAbsolutePosition();
-}
-
-// The speed the ball needs on leaving the foot to cover distance and still run at arrival
-// speed; the search stops once that is more than any kick gives.
-float launch_speed(float arrival, float distance) {
-  float speed = arrival;
-  for (int round = 0; round < kArrivalHorizon && distance > 0 && speed <= SP_ball_speed_max;
-       ++round) {
-    speed /= SP_ball_decay;
-    distance -= speed;
-  }
-  return speed;
 }
 
 // Runs skill and returns the command bits it added to cmd, which keeps them as well.
@@ -316,7 +301,7 @@ void MyBehaviour::PR_kick_to_point(Vector pos, float fspeed) {
     return;
   }
   const Vector ball = BallAbsolutePosition();
-  float speed = launch_speed(SP_ball_speed_max * fspeed, pos.dist(ball));
+  float speed = ball_race::LaunchSpeed(pos.dist(ball), SP_ball_speed_max * fspeed);
   if (speed > SP_ball_speed_max) {
     my_error("PR_kick_to_point - can-t kick so hard");
     speed = SP_ball_speed_max;

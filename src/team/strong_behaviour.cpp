@@ -89,10 +89,6 @@ Vector inside_field(Vector p) {
   return Vector(std::clamp(p.x, -kInsideX, kInsideX), std::clamp(p.y, -kInsideY, kInsideY));
 }
 
-bool in_own_penalty_area(Vector p) {
-  return p.x < -kPenaltyAreaLineX && std::fabs(p.y) < kPenaltyAreaHalfWidth;
-}
-
 float kick_reach() { return SP_player_size + SP_kickable_margin + SP_ball_size; }
 
 }  // namespace
@@ -156,8 +152,7 @@ std::optional<StrongBehaviour::Pass> StrongBehaviour::Choose_Pass() const {
     for (const float ahead : kThroughBalls) {
       const Vector target = inside_field(mate + Vector(ahead, 0));
       const float distance = ball.dist(target);
-      if (in_own_penalty_area(target) || distance < kShortestPass || distance > kLongestPass)
-        continue;
+      if (InOwnPenaltyArea(target) || distance < kShortestPass || distance > kLongestPass) continue;
       const AngleDeg dir = (target - ball).dir();
       const float speed =
           std::min(ball_race::LaunchSpeed(distance, kPassArrival), One_Kick_Speed(dir));
