@@ -261,7 +261,7 @@ void MyBehaviour::Goalie_PlayOn() {
     Dash2Point(WhereToDash(), SP_max_power);
     return;
   }
-  if (BallCatchable() && !CatchBan() && !DashedBack() && BallSpeed() > kMinCatchSpeed) {
+  if (Goalie_May_Catch()) {
     cmd |= Do_Catch(BallAngleFromBody());
     CatchBan(TRUE);
     moved = FALSE;
@@ -286,6 +286,10 @@ void MyBehaviour::Goalie_PlayOn() {
   } else {
     TurnNeck(BallAngleFromNeck());
   }
+}
+
+Bool MyBehaviour::Goalie_May_Catch() const {
+  return Bool(BallCatchable() && !CatchBan() && !DashedBack() && BallSpeed() > kMinCatchSpeed);
 }
 
 void MyBehaviour::Goalie_GoalieFreeKick() {

@@ -139,7 +139,8 @@ class MyBehaviour : public BaseBehaviour {
   // --- Goalie ---
   void Goalie_Behave();
   void Goalie_BeforeKickOff();
-  void Goalie_PlayOn();
+  // The goalie in play; a stronger play keeps goal in its own way.
+  virtual void Goalie_PlayOn();
   void Goalie_GoalKick();
   void Goalie_GoalieFreeKick();
   void Greetings();
@@ -183,6 +184,8 @@ class MyBehaviour : public BaseBehaviour {
     dash[1] = 0;
   }
   Bool DashedBack() const { return Bool(dash[0] < 0); }
+  // Whether the goalie catches the ball now.
+  virtual Bool Goalie_May_Catch() const;
 
  protected:
   // What comes first in play on: without an own position, scan; a hard kick or dribble in

@@ -76,6 +76,15 @@ constexpr Unum kForwards[] = {10, 11};
 constexpr float kGoalSide = 2;
 // The goalie leaves its line only for a ball this near.
 constexpr float kGoalieSortie = 8;
+// It counts on catching this share of the catch area's length; it is at its place this
+// near, walks there without turning when the place lies this near its body's line, and
+// faces this far across the ball's direction, the ball in sight at the neck's side.
+constexpr float kSureCatch = 0.9f;
+constexpr float kGoalieAtPlace = 0.4f;
+constexpr float kOffAxis = 0.5f;
+constexpr AngleDeg kAcross = 80;
+constexpr AngleDeg kFacingAcross = 15;
+constexpr float kLeastCatchSpeed = 0.1f;  // a slower ball is played with the foot
 // Running back this much with the ball in our half is never spared.
 constexpr float kRunningBack = 5;
 
@@ -377,14 +386,74 @@ float StrongBehaviour::Spare_Power() const {
   return std::max(MyStamina() - reserve + capacity, 0.0f) / static_cast<float>(left);
 }
 
+goal_cover::Keeper StrongBehaviour::Keeper() const {
+  const HetroPlayer &type = MyType();
+  goal_cover::Keeper k;
+  k.accel = SP_max_power * static_cast<float>(type.dash_power_rate) * MyEffort();
+  k.decay = static_cast<float>(type.player_decay);
+  k.speed_max = static_cast<float>(type.player_speed_max);
+  k.reach = SP_catch_area_l * kSureCatch;
+  return k;
+}
+
 Vector StrongBehaviour::Goalie_Place() const {
-  const Vector goal = MarkerPosition(MyGoal());
-  const Vector to_ball = BallAbsolutePosition() - goal;
-  const float out = std::min(CP_strong_goalie_distance, to_ball.mod() / 2);
-  if (out <= 0) return goal;
-  Vector place = goal + to_ball.SetLength(out);
-  place.y = std::clamp(place.y, -SP_goal_width / 2, SP_goal_width / 2);
-  return place;
+  return goal_cover::CoverPlace(Keeper(), BallAbsolutePosition(), MyPos(), CP_strong_shot_speed,
+                                CP_strong_goalie_distance, CP_strong_goalie_margin);
+}
+
+Bool StrongBehaviour::Goalie_May_Catch() const {
+  // Back dashes are how this goalie saves: a catch right after one is wanted.
+  return Bool(BallCatchable() && !CatchBan() && BallSpeed() > kLeastCatchSpeed);
+}
+
+void StrongBehaviour::Goalie_PlayOn() {
+  // Holding, just having kicked, or with the ball to catch or kick, as the described goalie.
+  if (BallOwner() || WaitBan() || Goalie_May_Catch() || BallKickable()) {
+    MyBehaviour::Goalie_PlayOn();
+    return;
+  }
+  if (BallShotEndPoint().x != 0) {
+    const float power_rate = static_cast<float>(MyType().dash_power_rate) * MyEffort();
+    if (const auto power = goal_cover::SaveDash(Keeper(), MyPos(), MyVel(), MyBodyAng(),
+                                                BallAbsolutePosition(), BallAbsoluteVelocity(),
+                                                power_rate)) {
+      Dash(*power);
+      TurnNeck(BallAngleFromNeck());
+      return;
+    }
+  }
+  const Vector place = WhereToDash();
+  if (!AtPos(place, kGoalieAtPlace)) {
+    Goalie_Step_To(place);
+    return;
+  }
+  // Across the ball's direction, so that the first dash of a save goes sideways.
+  const AngleDeg ball = BallAngleFromBody();
+  const AngleDeg left = Correct(ball - kAcross);
+  const AngleDeg right = Correct(ball + kAcross);
+  const AngleDeg turn = std::fabs(left) < std::fabs(right) ? left : right;
+  if (std::fabs(turn) > kFacingAcross) {
+    Turn(turn);
+    TurnNeck(Correct(BallAngleFromNeck() - turn));
+  } else {
+    TurnNeck(BallAngleFromNeck());
+  }
+}
+
+void StrongBehaviour::Goalie_Step_To(Vector place) {
+  const Vector axis = Polar2Vector(1, MyBodyAng());
+  const Vector to = place - MyPos();
+  const float across = std::fabs(to.x * axis.y - to.y * axis.x);
+  if (across > kOffAxis) {
+    Dash2Point(place, SP_max_power);
+    return;
+  }
+  // Along the body's line, forward or back, the dash that lands there.
+  const Vector vel = MyVel();
+  const float along = to.x * axis.x + to.y * axis.y - (vel.x * axis.x + vel.y * axis.y);
+  const float power_rate = static_cast<float>(MyType().dash_power_rate) * MyEffort();
+  Dash(std::clamp(along / power_rate, -SP_max_power, SP_max_power));
+  TurnNeck(BallAngleFromNeck());
 }
 
 Vector StrongBehaviour::WhereToDash() const {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "team/ball_race.h"
+#include "team/goal_cover.h"
 #include "team/my_behaviour.h"
 
 // The stronger play (-strong_play on): the described play's kick-off, set pieces, skills
@@ -11,7 +12,8 @@
 // the ball (the more forward the better), else dribbles into room, else clears the ball
 // upfield. Off the ball the fastest man goes for it, defenders mark the opponents near
 // their places, and stamina is spent on the ball rather than on walking to places. The
-// goalie waits on the line from the goal's centre to the ball, close to the goal.
+// goalie covers the goal mouth from the ball, faces across the ball's way and saves with
+// dashes along its body's line.
 // Its numbers are the CP_strong_* parameters.
 class StrongBehaviour : public MyBehaviour {
  public:
@@ -19,6 +21,8 @@ class StrongBehaviour : public MyBehaviour {
 
   void Behave_Play_On() override;
   Vector WhereToDash() const override;
+  void Goalie_PlayOn() override;
+  Bool Goalie_May_Catch() const override;
   void Kick_Set_Piece() override;
 
   // The choices behind the play, each from the world model alone, so that tests can pin
@@ -42,8 +46,10 @@ class StrongBehaviour : public MyBehaviour {
   // The direction to clear the ball that keeps it longest from opponents, kicked as hard as
   // one touch allows.
   Kick Choose_Clearance() const;
-  // Where the goalie waits when no shot is coming.
+  // Where the goalie waits when no shot is coming: covering the goal mouth from the ball.
   Vector Goalie_Place() const;
+  // How this player moves and catches, for the goalie's geometry.
+  goal_cover::Keeper Keeper() const;
   // The place off the ball: the formation's, or goal side of the opponent this player marks.
   Vector Field_Place() const;
   // How hard to run to that place.
@@ -71,6 +77,8 @@ class StrongBehaviour : public MyBehaviour {
   float recovered_ = 0;
 
   void Play_With_Ball();
+  // The goalie to its place: along its body's line without turning when it lies there.
+  void Goalie_Step_To(Vector place);
   // Every opponent and player of unknown team known, as rivals for the ball.
   ball_race::Rivals Rivals() const;
   // The kick for k: at once when one touch gives the velocity, else the hard kick.

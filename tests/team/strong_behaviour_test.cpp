@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "config/client_params.h"
@@ -83,36 +84,74 @@ TEST_F(StrongTest, RefusesAPassAnOpponentReachesFirst) {
   }
 }
 
-TEST_F(StrongTest, TheGoalieWaitsOnTheLineToTheBallCloseToItsGoal) {
-  CP_strong_goalie_distance = 3;
+TEST_F(StrongTest, TheGoalieCoversTheMouthFromTheBisectorAndSavesSideways) {
+  CP_strong_goalie_distance = 2;
+  CP_strong_goalie_margin = 0.5f;
+  CP_strong_shot_speed = 2.7f;
+  model().stamina = SP_stamina_max;
+  model().effort = 1;
+  const Vector left(-52.5f, 7), right(-52.5f, -7);
+  const auto halves = [&](Vector ball, Vector place) {
+    const auto angle = [](Vector a, Vector b) {
+      return std::acos((a.x * b.x + a.y * b.y) / (a.mod() * b.mod()));
+    };
+    return std::fabs(angle(left - ball, place - ball) - angle(right - ball, place - ball));
+  };
   struct Case {
     const char *what;
     Vector ball;
-    Vector place;
+    bool least_depth;  // far enough for the goalie to stand 2 m out
+    bool bisector;     // else the posts hold it back
   } const cases[] = {
-      {"ball straight out", {-30, 0}, {-49.5f, 0}},
-      // 12 m out and 16 m aside: 3 m along the line, 3/5 and 4/5 of it.
-      {"ball out to the side", {-40.5f, 16}, {-50.7f, 2.4f}},
-      {"ball near the goal: halfway to it", {-48.5f, 0}, {-50.5f, 0}},
-      {"ball level with the goal line, wide", {-52.5f, 30}, {-52.5f, 3}},
-      {"ball in the corner", {-51.5f, 33}, {-52.4091f, 2.99862f}},
-      {"ball on the goal's centre", {-52.5f, 0}, {-52.5f, 0}},
+      {"ball straight out, far", {-20, 0}, true, true},
+      {"ball out to the side", {-36, 15}, true, true},
+      {"ball at the edge of the area", {-38, -6}, true, true},
+      {"ball near, central", {-44, 1}, false, true},
+      {"ball near, at an angle", {-45, 8}, false, true},
+      {"ball in the corner", {-51.5f, 33}, false, false},
   };
   for (const Case &c : cases) {
     Localise(Vector(-50, 0), 0);
     PlaceBall(c.ball);
-    expect_near(me().Goalie_Place(), c.place, 1e-3f, c.what);
+    const Vector place = me().Goalie_Place();
+    if (c.bisector) {
+      EXPECT_LT(halves(c.ball, place), 1e-2f) << c.what << ": on the bisector";
+    }
+    EXPECT_LE(std::fabs(place.y), 7 + 1e-3f) << c.what << ": between the posts";
+    EXPECT_GT(place.x, -52.5f) << c.what << ": in front of the line";
+    EXPECT_LT(place.dist(c.ball), Vector(-52.5f, place.y).dist(c.ball)) << c.what;
+    // Two metres out, or farther to meet a near ball.
+    const float out = place.dist(c.ball + ((left - c.ball).Normalize() +
+                                           (right - c.ball).Normalize()) *
+                                              ((-52.5f - c.ball.x) /
+                                               ((left - c.ball).Normalize().x +
+                                                (right - c.ball).Normalize().x)));
+    if (c.least_depth) {
+      EXPECT_NEAR(out, 2, 1e-2f) << c.what;
+    } else if (c.bisector) {
+      EXPECT_GT(out, 3) << c.what;
+    }
   }
-  // Farther out, the line to a ball wide of the goal leaves the goal mouth: the goalie stays
-  // between the posts.
-  CP_strong_goalie_distance = 9;
-  PlaceBall(Vector(-52.5f, 30));
-  expect_near(me().Goalie_Place(), Vector(-52.5f, 7), "far out, ball wide");
 
-  // A shot on its way is met in its path, as the described goalie does.
-  Localise(Vector(-50, 3), 0);
-  PlaceBall(Vector(-40, 0), 1, Vector(-1, 0), 1);
-  expect_near(me().WhereToDash(), Vector(-50, 0), "shot");
+  // At its place it turns across the ball's way, keeping the ball in sight.
+  CP_goalie = 1;
+  me().started = TRUE;
+  PlaceBall(Vector(-20, 0));
+  Localise(Vector(-50.5f, 0), 0);
+  Decide();
+  ASSERT_EQ(pending().action_type, CMD_turn);
+  EXPECT_NEAR(std::fabs(pending().action_angle), 80, 1);
+
+  // Facing across, a shot beside it is met with a dash along its line, not a turn.
+  Localise(Vector(-48, 0), 90);
+  PlaceBall(Vector(-40, 0), 1, (Vector(-52.5f, 3) - Vector(-40, 0)).SetLength(2.6f), 1);
+  Decide();
+  ASSERT_EQ(pending().action_type, CMD_dash);
+  EXPECT_GT(pending().action_power, 0);
+  PlaceBall(Vector(-40, 0), 1, (Vector(-52.5f, -3) - Vector(-40, 0)).SetLength(2.6f), 1);
+  Decide();
+  ASSERT_EQ(pending().action_type, CMD_dash);
+  EXPECT_LT(pending().action_power, 0);
 }
 
 TEST_F(StrongTest, TacklesAnOpponentOnTheBallOnlyWhenItIsLikelyAndUpfield) {
