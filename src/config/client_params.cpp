@@ -44,6 +44,7 @@ float CP_strong_mark_distance = 8;
 float CP_strong_block_depth = 10;
 float CP_strong_forward_x = -5;
 float CP_strong_goalie_distance = 2;
+float CP_strong_goalie_farthest = 6;
 float CP_strong_goalie_margin = 0.5f;
 float CP_strong_shot_speed = 2.7f;
 
@@ -94,6 +95,7 @@ const option_t kRows[] = {
     Real("strong_block_depth", CP_strong_block_depth),
     Real("strong_forward_x", CP_strong_forward_x),
     Real("strong_goalie_distance", CP_strong_goalie_distance),
+    Real("strong_goalie_farthest", CP_strong_goalie_farthest),
     Real("strong_goalie_margin", CP_strong_goalie_margin),
     Real("strong_shot_speed", CP_strong_shot_speed),
     End(),

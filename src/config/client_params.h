@@ -53,6 +53,7 @@ extern float CP_strong_mark_distance;
 extern float CP_strong_block_depth;
 extern float CP_strong_forward_x;
 extern float CP_strong_goalie_distance;
+extern float CP_strong_goalie_farthest;
 extern float CP_strong_goalie_margin;
 extern float CP_strong_shot_speed;
 

@@ -61,7 +61,7 @@ float WorstMargin(const Keeper &k, Vector place, Vector ball, float shot_speed) 
 }
 
 Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, float min_depth,
-                  float enough) {
+                  float max_depth, float enough) {
   const Vector left(kLineX, half_goal());
   const Vector right(kLineX, -half_goal());
   if (ball.x <= kLineX + kLeastFromLine) return Vector(kLineX + kLeastFromLine,
@@ -80,7 +80,8 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
 
   Vector best_place = at(min_depth);
   float best = kNoMargin;
-  for (float depth = min_depth; depth <= length - kLeastFromBall; depth += kPlaceStep) {
+  const float deepest = std::min(max_depth, length - kLeastFromBall);
+  for (float depth = min_depth; depth <= deepest; depth += kPlaceStep) {
     const Vector place = at(depth);
     const float margin = WorstMargin(k, place, ball, shot_speed);
     if (margin >= enough) return place;
@@ -96,6 +97,8 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
 std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body,
                               Vector ball, Vector ball_vel, float power_rate) {
   const Vector axis = Polar2Vector(1, body);
+  float nearest = 0;
+  std::optional<float> toward;  // the run along the line to where the ball comes nearest
   Vector drift;
   Vector step = my_vel;
   float coast = 0;  // how far one dash's speed carries by then, per unit of speed
@@ -103,7 +106,7 @@ std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDe
   for (int t = 1; t <= kLongestSave; ++t) {
     ball += ball_vel;
     ball_vel *= SP_ball_decay;
-    if (ball.x < kLineX) return std::nullopt;
+    if (ball.x < kLineX) break;
     drift += step;
     step *= k.decay;
     coast += carry;
@@ -112,17 +115,24 @@ std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDe
     const Vector to_ball = ball - me - drift;
     const float along = to_ball.x * axis.x + to_ball.y * axis.y;
     const float across = std::fabs(to_ball.x * axis.y - to_ball.y * axis.x);
-    if (across > k.reach) continue;
-    const float slack = std::sqrt(k.reach * k.reach - across * across);
     const float run = DashReach(k, t);
-    if (std::fabs(along) - slack > run) continue;
-    // One dash now whose speed, coasting, ends the run at the nearest point of reach; the
-    // next decision dashes again with what it sees then.
-    const float need = std::clamp(along, -run, run);
-    const float power = need / coast / power_rate;
-    return std::clamp(power, -SP_max_power, SP_max_power);
+    const float slack = std::sqrt(std::max(k.reach * k.reach - across * across, 0.0f));
+    const float short_of =
+        std::max(across - k.reach, 0.0f) + std::max(std::fabs(along) - slack - run, 0.0f);
+    if (short_of <= 0) {
+      // One dash now whose speed, coasting, ends the run on the ball; the next decision
+      // dashes again with what it sees then.
+      const float power = std::clamp(along, -run, run) / coast / power_rate;
+      return std::clamp(power, -SP_max_power, SP_max_power);
+    }
+    if (!toward || short_of < nearest) {
+      nearest = short_of;
+      toward = along;
+    }
   }
-  return std::nullopt;
+  // Out of reach: the best try is the full dash towards where it comes nearest.
+  if (!toward) return std::nullopt;
+  return *toward < 0 ? -SP_max_power : SP_max_power;
 }
 
 }  // namespace goal_cover

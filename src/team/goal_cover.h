@@ -28,16 +28,17 @@ float DashReach(const Keeper &k, int cycles);
 float WorstMargin(const Keeper &k, Vector place, Vector ball, float shot_speed);
 
 // The goalie's place on the bisector of the angle the posts make at the ball, between the
-// posts and in our penalty area: the deepest one at least min_depth out from the goal line
-// whose worst margin reaches enough; else the one with the best margin, less a little for
+// posts and in our penalty area, min_depth to max_depth out from the goal line: the deepest
+// one whose worst margin reaches enough; else the one with the best margin, less a little for
 // each metre from the goalie at me, so that it does not dart between places that are
 // nearly as good. Halfway to a ball nearer than min_depth.
 Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, float min_depth,
-                  float enough);
+                  float max_depth, float enough);
 
 // The dash power, along the body's line, that brings the goalie at me (moving at my_vel)
-// soonest within reach of the rolling ball before it crosses the goal line; none when no
-// dash along that line does. power_rate is what one unit of power adds to the speed.
+// soonest within reach of the rolling ball before it crosses the goal line; when none does,
+// the full dash towards where it comes nearest; none when the ball is over the line at
+// once. power_rate is what one unit of power adds to the speed.
 std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body,
                               Vector ball, Vector ball_vel, float power_rate);
 

@@ -398,7 +398,8 @@ goal_cover::Keeper StrongBehaviour::Keeper() const {
 
 Vector StrongBehaviour::Goalie_Place() const {
   return goal_cover::CoverPlace(Keeper(), BallAbsolutePosition(), MyPos(), CP_strong_shot_speed,
-                                CP_strong_goalie_distance, CP_strong_goalie_margin);
+                                CP_strong_goalie_distance, CP_strong_goalie_farthest,
+                                CP_strong_goalie_margin);
 }
 
 Bool StrongBehaviour::Goalie_May_Catch() const {
@@ -412,6 +413,7 @@ void StrongBehaviour::Goalie_PlayOn() {
     MyBehaviour::Goalie_PlayOn();
     return;
   }
+  // A shot is met along the body's line: a turn would cost the cycle the save needs.
   if (BallShotEndPoint().x != 0) {
     const float power_rate = static_cast<float>(MyType().dash_power_rate) * MyEffort();
     if (const auto power = goal_cover::SaveDash(Keeper(), MyPos(), MyVel(), MyBodyAng(),
@@ -459,7 +461,11 @@ void StrongBehaviour::Goalie_Step_To(Vector place) {
 Vector StrongBehaviour::WhereToDash() const {
   if (BallShotEndPoint().x != 0) return MyBehaviour::WhereToDash();
   if (BallInOwnPenaltyArea() && BallDistance() < kGoalieSortie &&
-      FastestTemmateToIntercept(TRUE) == MyNumber())
-    return BallAbsolutePosition();
+      FastestTemmateToIntercept(TRUE) == MyNumber()) {
+    // Where the rolling ball will be when the goalie gets there, not where it was.
+    const Vector vel = BallVelocityValid() ? BallAbsoluteVelocity() : Vector();
+    return ball_race::BallAfter(BallAbsolutePosition(), vel,
+                                NumCyclesToPlayerIntercept(MyPos(), MyType()));
+  }
   return Goalie_Place();
 }

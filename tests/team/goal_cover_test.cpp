@@ -52,7 +52,7 @@ TEST_F(GoalCoverTest, CoversTheMouthFromTheBisectorAsDeepAsItMay) {
   const float enough = 0.5f;
   const Vector me(-50, 0);
   const auto place_for = [&](Vector ball) {
-    return CoverPlace(keeper, ball, me, 2.7f, min_depth, enough);
+    return CoverPlace(keeper, ball, me, 2.7f, min_depth, 15, enough);
   };
   // A ball far away leaves every shot covered at the least depth.
   EXPECT_NEAR(place_for(Vector(-10, 0)).x, -50.5f, 1e-3);
@@ -92,10 +92,10 @@ TEST_F(GoalCoverTest, CoversTheMouthFromTheBisectorAsDeepAsItMay) {
 
   // A ball wide on the goal line: the goalie keeps between the posts, in front of the line;
   // a ball far out: no farther than its penalty area lets it catch.
-  const Vector wide = CoverPlace(keeper, Vector(-52, 30), me, 2.7f, 8, enough);
+  const Vector wide = CoverPlace(keeper, Vector(-52, 30), me, 2.7f, 8, 15, enough);
   EXPECT_LE(std::fabs(wide.y), 7.01f + 1e-3f);
   EXPECT_GT(wide.x, -52.5f);
-  EXPECT_LE(CoverPlace(keeper, Vector(-10, 0), me, 2.7f, 30, enough).x, -52.5f + 16.5f);
+  EXPECT_LE(CoverPlace(keeper, Vector(-10, 0), me, 2.7f, 30, 40, enough).x, -52.5f + 16.5f);
 }
 
 TEST_F(GoalCoverTest, DashesAlongItsLineToSaveAShotItCanReach) {

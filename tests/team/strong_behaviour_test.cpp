@@ -87,6 +87,7 @@ TEST_F(StrongTest, RefusesAPassAnOpponentReachesFirst) {
 TEST_F(StrongTest, TheGoalieCoversTheMouthFromTheBisectorAndSavesSideways) {
   CP_strong_goalie_distance = 2;
   CP_strong_goalie_margin = 0.5f;
+  CP_strong_goalie_farthest = 6;
   CP_strong_shot_speed = 2.7f;
   model().stamina = SP_stamina_max;
   model().effort = 1;
