@@ -1,7 +1,6 @@
 #include "team/strong_behaviour.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -57,7 +56,6 @@ constexpr int kClearanceWatch = 20;
 // marker stands this far goal side of its man.
 constexpr float kMarkingBallX = 10;
 constexpr float kMarkGap = 1.5f;
-constexpr float kOffTheBall = 2;  // an opponent nearer the ball is the presser's
 // Set pieces: a touch this firm is worth settling on the ball for, up to the decision of the
 // set piece given; facing the ball within this angle, this close (m), at this dash.
 constexpr float kFirmTouch = 2.0f;
@@ -333,55 +331,28 @@ Vector StrongBehaviour::Field_Place() const {
   const Vector mine = FormationPos(FormObrona);
   if (mine.x < ball.x + CP_strong_block_depth)
     formation.x = std::min(formation.x, ball.x - kGoalSide);
-  const std::optional<Vector> marked = Marked_Opponent();
-  if (!marked) return formation;
-  const Vector goal = MarkerPosition(MyGoal());
-  return *marked + (goal - *marked).SetLength(kMarkGap);
-}
-
-std::optional<Vector> StrongBehaviour::Marked_Opponent() const {
-  if (CP_strong_mark_distance <= 0) return std::nullopt;
-  const Vector goal = MarkerPosition(MyGoal());
-  const Vector ball = BallAbsolutePosition();
-  // The threats: opponents off the ball in our half, the nearest our goal first.
-  std::array<Vector, kLastUnum> threats;
-  int threat_count = 0;
+  if (CP_strong_mark_distance <= 0) return formation;
+  // The opponent nearest this player's defence place, within the marking distance, whom no
+  // teammate's place is nearer to.
+  Vector marked;
+  float nearest = CP_strong_mark_distance;
+  bool marks = false;
   for (Unum n = kFirstUnum; n <= kLastUnum; ++n) {
     if (!OpponentPositionValid(n)) continue;
-    const Vector at = OpponentAbsolutePosition(n);
-    if (at.x < 0 && at.dist(ball) > kOffTheBall) threats[threat_count++] = at;
+    const Vector opponent = OpponentAbsolutePosition(n);
+    const float distance = opponent.dist(mine);
+    if (distance >= nearest) continue;
+    bool closer_mate = false;
+    for (Unum t = kFirstUnum + 1; t <= kLastUnum && !closer_mate; ++t)
+      closer_mate = t != MyNumber() && FormationPos(t, FormObrona).dist(opponent) < distance;
+    if (closer_mate) continue;
+    nearest = distance;
+    marked = opponent;
+    marks = true;
   }
-  std::sort(threats.begin(), threats.begin() + threat_count,
-            [&](Vector a, Vector b) { return a.dist2(goal) < b.dist2(goal); });
-  // The markers: field players but the forwards and the man going for the ball, where they
-  // stand (or should). Every player works the same list out, so each takes its own man.
-  struct Marker {
-    Unum num;
-    Vector at;
-  };
-  std::array<Marker, kLastUnum> markers;
-  int marker_count = 0;
-  const Unum chaser = FastestTemmateToIntercept(TRUE);
-  for (Unum t = kFirstUnum + 1; t <= kLastUnum; ++t) {
-    if (t == chaser || std::find(std::begin(kForwards), std::end(kForwards), t) != std::end(kForwards))
-      continue;
-    const Vector at = t == MyNumber()            ? MyPos()
-                      : TeammatePositionValid(t) ? TeammateAbsolutePosition(t)
-                                                 : FormationPos(t, FormObrona);
-    markers[marker_count++] = Marker{t, at};
-  }
-  // The most dangerous threat first, to the nearest free marker within the marking distance.
-  for (int i = 0; i < threat_count && marker_count > 0; ++i) {
-    const Vector threat = threats[i];
-    Marker *const end = markers.data() + marker_count;
-    Marker *const nearest = std::min_element(markers.data(), end, [&](const Marker &a, const Marker &b) {
-      return a.at.dist2(threat) < b.at.dist2(threat);
-    });
-    if (nearest->at.dist(threat) > CP_strong_mark_distance) continue;
-    if (nearest->num == MyNumber()) return threat;
-    *nearest = markers[--marker_count];
-  }
-  return std::nullopt;
+  if (!marks) return formation;
+  const Vector goal = MarkerPosition(MyGoal());
+  return marked + (goal - marked).SetLength(kMarkGap);
 }
 
 float StrongBehaviour::Positioning_Power(Vector place) const {

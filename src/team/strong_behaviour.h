@@ -52,9 +52,6 @@ class StrongBehaviour : public MyBehaviour {
   goal_cover::Keeper Keeper() const;
   // The place off the ball: the formation's, or goal side of the opponent this player marks.
   Vector Field_Place() const;
-  // The opponent this player marks: the threats off the ball in our half, nearest our goal
-  // first, each go to the nearest free marker within the marking distance.
-  std::optional<Vector> Marked_Opponent() const;
   // How hard to run to that place.
   float Positioning_Power(Vector place) const;
   // The mean dash power the rest of the half affords: the stamina above the reserve and

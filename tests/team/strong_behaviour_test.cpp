@@ -181,36 +181,6 @@ TEST_F(StrongTest, TacklesAnOpponentOnTheBallOnlyWhenItIsLikelyAndUpfield) {
   }
 }
 
-TEST_F(StrongTest, MarksTheMostDangerousThreatLeftToIt) {
-  CP_strong_mark_distance = 8;
-  const Vector a(-42, 2);   // nearest our goal
-  const Vector b(-32, -8);
-  struct Case {
-    const char *what;
-    Vector mate;  // number 3
-    Vector ball;
-    std::optional<Vector> marked;
-  } const cases[] = {
-      {"a teammate nearer the first threat: the second is ours", {-40, 5}, {-20, 25}, b},
-      {"nobody nearer the first threat: it is ours", {0, 30}, {-20, 25}, a},
-      {"the first threat on the ball is the presser's", {0, 30}, a + Vector(0.5f, 0), b},
-      {"the second out of marking distance", {-40, 5}, {-20, 25}, std::nullopt},
-  };
-  for (const Case &c : cases) {
-    const bool far = !c.marked && c.mate.x == -40;
-    Localise(far ? Vector(-38, 6) : Vector(-38, -3), 0);
-    PlaceBall(c.ball);
-    Put('l', 3, c.mate);
-    Put('l', 4, c.ball + Vector(0, 1));  // the man going for the ball
-    for (Unum n = 5; n <= 9; ++n) Put('l', n, Vector(10, 3.0f * n));  // far upfield
-    Put('r', 9, a);
-    Put('r', 10, b);
-    const std::optional<Vector> marked = me().Marked_Opponent();
-    ASSERT_EQ(marked.has_value(), c.marked.has_value()) << c.what;
-    if (marked) expect_near(*marked, *c.marked, c.what);
-  }
-}
-
 TEST_F(StrongTest, LeavesTheGoaliesSetPiecesToTheGoalie) {
   const Vector me(-45, -8);
   Localise(me, 0);
