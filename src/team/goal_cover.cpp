@@ -64,8 +64,8 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
                   float max_depth, float enough) {
   const Vector left(kLineX, half_goal());
   const Vector right(kLineX, -half_goal());
-  if (ball.x <= kLineX + kLeastFromLine) return Vector(kLineX + kLeastFromLine,
-                                                       std::clamp(ball.y, right.y, left.y));
+  if (ball.x <= kLineX + kLeastFromLine)
+    return Vector(kLineX + kLeastFromLine, std::clamp(ball.y, right.y, left.y));
   // The bisector meets the goal line between the posts.
   const Vector bisector = (left - ball).Normalize() + (right - ball).Normalize();
   const Vector foot = ball + bisector * ((kLineX - ball.x) / bisector.x);
@@ -94,8 +94,8 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
   return best_place;
 }
 
-std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body,
-                              Vector ball, Vector ball_vel, float power_rate) {
+std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body, Vector ball,
+                              Vector ball_vel, float power_rate) {
   const Vector axis = Polar2Vector(1, body);
   float nearest = 0;
   std::optional<float> toward;  // the run along the line to where the ball comes nearest

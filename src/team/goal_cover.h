@@ -39,7 +39,7 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
 // soonest within reach of the rolling ball before it crosses the goal line; when none does,
 // the full dash towards where it comes nearest; none when the ball is over the line at
 // once. power_rate is what one unit of power adds to the speed.
-std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body,
-                              Vector ball, Vector ball_vel, float power_rate);
+std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body, Vector ball,
+                              Vector ball_vel, float power_rate);
 
 }  // namespace goal_cover

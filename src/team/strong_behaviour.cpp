@@ -416,9 +416,9 @@ void StrongBehaviour::Goalie_PlayOn() {
   // A shot is met along the body's line: a turn would cost the cycle the save needs.
   if (BallShotEndPoint().x != 0) {
     const float power_rate = static_cast<float>(MyType().dash_power_rate) * MyEffort();
-    if (const auto power = goal_cover::SaveDash(Keeper(), MyPos(), MyVel(), MyBodyAng(),
-                                                BallAbsolutePosition(), BallAbsoluteVelocity(),
-                                                power_rate)) {
+    if (const auto power =
+            goal_cover::SaveDash(Keeper(), MyPos(), MyVel(), MyBodyAng(), BallAbsolutePosition(),
+                                 BallAbsoluteVelocity(), power_rate)) {
       Dash(*power);
       TurnNeck(BallAngleFromNeck());
       return;

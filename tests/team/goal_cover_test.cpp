@@ -67,21 +67,21 @@ TEST_F(GoalCoverTest, CoversTheMouthFromTheBisectorAsDeepAsItMay) {
   const auto angle = [](Vector a, Vector b) {
     return std::acos((a.x * b.x + a.y * b.y) / (a.mod() * b.mod()));
   };
+  // Where the bisector from a ball meets the goal line.
+  const auto foot_of = [&](Vector ball) {
+    const Vector way = (left - ball).Normalize() + (right - ball).Normalize();
+    return ball + way * ((-52.5f - ball.x) / way.x);
+  };
   EXPECT_NEAR(angle(left - side, place - side), angle(right - side, place - side), 1e-3);
   EXPECT_GE(WorstMargin(keeper, place, side, 2.7f), enough);
-  const Vector foot = side + ((left - side).Normalize() + (right - side).Normalize()) *
-                                 ((-52.5f - side.x) / ((left - side).Normalize().x +
-                                                       (right - side).Normalize().x));
-  EXPECT_NEAR(place.dist(foot), min_depth, 1e-3);
+  EXPECT_NEAR(place.dist(foot_of(side)), min_depth, 1e-3);
 
   // Closer in, no place covers every shot; the one taken does better than standing at the
   // least depth, and better than the goalie that stood 3 m out on the line to the goal's
   // centre, where a shot beat it.
   for (const Vector ball : {Vector(-41.8f, 9.5f), Vector(-44, 0), Vector(-42.8f, 6.6f)}) {
     const Vector near = place_for(ball);
-    const Vector foot = ball + ((left - ball).Normalize() + (right - ball).Normalize()) *
-                                   ((-52.5f - ball.x) / ((left - ball).Normalize().x +
-                                                         (right - ball).Normalize().x));
+    const Vector foot = foot_of(ball);
     const Vector least = foot + (ball - foot).SetLength(min_depth);
     EXPECT_GT(WorstMargin(keeper, near, ball, 2.7f), WorstMargin(keeper, least, ball, 2.7f))
         << ball.x << "," << ball.y;

@@ -121,12 +121,9 @@ TEST_F(StrongTest, TheGoalieCoversTheMouthFromTheBisectorAndSavesSideways) {
     EXPECT_LE(std::fabs(place.y), 7 + 1e-3f) << c.what << ": between the posts";
     EXPECT_GT(place.x, -52.5f) << c.what << ": in front of the line";
     EXPECT_LT(place.dist(c.ball), Vector(-52.5f, place.y).dist(c.ball)) << c.what;
-    // Two metres out, or farther to meet a near ball.
-    const float out = place.dist(c.ball + ((left - c.ball).Normalize() +
-                                           (right - c.ball).Normalize()) *
-                                              ((-52.5f - c.ball.x) /
-                                               ((left - c.ball).Normalize().x +
-                                                (right - c.ball).Normalize().x)));
+    // Two metres out from where the bisector meets the line, or farther to meet a near ball.
+    const Vector way = (left - c.ball).Normalize() + (right - c.ball).Normalize();
+    const float out = place.dist(c.ball + way * ((-52.5f - c.ball.x) / way.x));
     if (c.least_depth) {
       EXPECT_NEAR(out, 2, 1e-2f) << c.what;
     } else if (c.bisector) {
