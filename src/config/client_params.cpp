@@ -42,7 +42,6 @@ float CP_strong_positioning_power = 70;
 float CP_strong_budget_share = 1.5f;
 float CP_strong_mark_distance = 8;
 float CP_strong_block_depth = 10;
-float CP_strong_block_x = -20;
 float CP_strong_forward_x = -5;
 float CP_strong_goalie_distance = 2;
 float CP_strong_goalie_farthest = 6;
@@ -94,7 +93,6 @@ const option_t kRows[] = {
     Real("strong_budget_share", CP_strong_budget_share),
     Real("strong_mark_distance", CP_strong_mark_distance),
     Real("strong_block_depth", CP_strong_block_depth),
-    Real("strong_block_x", CP_strong_block_x),
     Real("strong_forward_x", CP_strong_forward_x),
     Real("strong_goalie_distance", CP_strong_goalie_distance),
     Real("strong_goalie_farthest", CP_strong_goalie_farthest),

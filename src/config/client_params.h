@@ -51,7 +51,6 @@ extern float CP_strong_positioning_power;
 extern float CP_strong_budget_share;
 extern float CP_strong_mark_distance;
 extern float CP_strong_block_depth;
-extern float CP_strong_block_x;
 extern float CP_strong_forward_x;
 extern float CP_strong_goalie_distance;
 extern float CP_strong_goalie_farthest;

@@ -70,10 +70,6 @@ constexpr float kOnBall = 0.3f;
 constexpr float kSureTackle = 0.8f;
 constexpr AngleDeg kTackleFacing = 90;
 
-// Blocking: the spot this far goal side of where they take the ball; there this near.
-constexpr float kBlockGap = 1.5f;
-constexpr float kAtBlock = 0.5f;
-
 // The formation's forwards.
 constexpr Unum kForwards[] = {10, 11};
 // Players in the block drop this far goal side of the ball.
@@ -310,14 +306,6 @@ void StrongBehaviour::Behave_Play_On() {
   // The man who gets there first goes; in our half a second presses while they have it.
   const bool goes_first = FastestTemmateToIntercept(TRUE) == me || PR_BallPossessor() == me ||
                           ClosestTeammateToBall(TRUE) == me;
-  if (may_play_ball && goes_first && ball.x < CP_strong_block_x) {
-    if (const std::optional<Vector> spot = Block_Spot()) {
-      PR_go_to_point(*spot, kAtBlock, SP_max_power, TRUE, FALSE);
-      if (cmd == CMD_none) cmd |= Do_Turn(BallAngleFromBody());  // there: face the ball
-      ScanFieldNearBallWithNeck();
-      return;
-    }
-  }
   if (may_play_ball && (goes_first || (ball.x < 0 && Presses_Second(ball)))) {
     PR_get_ball();
     ScanFieldNearBallWithNeck();
@@ -365,18 +353,6 @@ Vector StrongBehaviour::Field_Place() const {
   if (!marks) return formation;
   const Vector goal = MarkerPosition(MyGoal());
   return marked + (goal - marked).SetLength(kMarkGap);
-}
-
-std::optional<Vector> StrongBehaviour::Block_Spot() const {
-  const Unum rival = FastestOpponentToIntercept();
-  if (rival == 0) return std::nullopt;
-  const int theirs = NumCyclesToOpponentIntercept(rival);
-  if (theirs >= NumCyclesToPlayerIntercept(MyPos(), MyType())) return std::nullopt;
-  const Vector vel = BallVelocityValid() ? BallAbsoluteVelocity() : Vector();
-  const Vector taken = ball_race::BallAfter(BallAbsolutePosition(), vel, theirs);
-  const Vector to_goal = MarkerPosition(MyGoal()) - taken;
-  if (to_goal.mod() <= kBlockGap) return std::nullopt;
-  return taken + to_goal.SetLength(kBlockGap);
 }
 
 float StrongBehaviour::Positioning_Power(Vector place) const {

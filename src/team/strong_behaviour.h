@@ -52,9 +52,6 @@ class StrongBehaviour : public MyBehaviour {
   goal_cover::Keeper Keeper() const;
   // The place off the ball: the formation's, or goal side of the opponent this player marks.
   Vector Field_Place() const;
-  // Where the first man stands instead of chasing, when an opponent gets to the ball
-  // before him: goal side of where that opponent takes it. None when he gets there first.
-  std::optional<Vector> Block_Spot() const;
   // How hard to run to that place.
   float Positioning_Power(Vector place) const;
   // The mean dash power the rest of the half affords: the stamina above the reserve and

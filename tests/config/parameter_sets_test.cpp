@@ -29,7 +29,7 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
   EXPECT_EQ(rows_of(SP_OPTION).size(), 152u);  // back_dash_rate and stamina_capacity included
   EXPECT_EQ(rows_of(PP_OPTION).size(), 23u);
   // belief_log, event_clock, strong_play and the stronger play's numbers included
-  EXPECT_EQ(rows_of(CP_OPTION).size(), 46u);
+  EXPECT_EQ(rows_of(CP_OPTION).size(), 45u);
 
   std::set<std::string> keys;
   std::set<const void *> variables;

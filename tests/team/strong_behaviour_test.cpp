@@ -178,29 +178,6 @@ TEST_F(StrongTest, TacklesAnOpponentOnTheBallOnlyWhenItIsLikelyAndUpfield) {
   }
 }
 
-TEST_F(StrongTest, BlocksGoalSideOfAnOpponentWhoGetsToTheBallFirst) {
-  const Vector ball(-30, 6);
-  const Vector goal(-52.5f, 0);
-  struct Case {
-    const char *what;
-    Vector me;
-    Vector opponent;
-    bool blocks;
-  } const cases[] = {
-      {"opponent on the ball, me upfield of it", {-25, 6}, {-29.5f, 6}, true},
-      {"opponent on the ball, me beside it", {-30, 9}, {-29.5f, 6}, true},
-      {"me on the ball first", {-30.5f, 6}, {-24, 6}, false},
-  };
-  for (const Case &c : cases) {
-    Localise(c.me, 180);
-    PlaceBall(ball, 1, Vector(), 1);
-    Put('r', 9, c.opponent);
-    const std::optional<Vector> spot = me().Block_Spot();
-    ASSERT_EQ(spot.has_value(), c.blocks) << c.what;
-    if (spot) expect_near(*spot, ball + (goal - ball).SetLength(1.5f), c.what);
-  }
-}
-
 TEST_F(StrongTest, LeavesTheGoaliesSetPiecesToTheGoalie) {
   const Vector me(-45, -8);
   Localise(me, 0);
