@@ -18,7 +18,7 @@ constexpr float kLeastFromLine = 0.3f;  // the goalie stands in front of its lin
 constexpr float kLeastFromBall = 1;
 constexpr float kFarthestOut = kPenaltyAreaDepth - 1.5f;  // the goalie catches inside its area
 constexpr float kMarginPerMetre = 0.1f;  // what a metre's run to another place costs
-constexpr float kLongestSave = 20;
+constexpr int kLongestSave = 20;
 constexpr float kNoMargin = -1000;
 
 float half_goal() { return SP_goal_width / 2; }
@@ -95,8 +95,9 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
 }
 
 std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body, Vector ball,
-                              Vector ball_vel, float power_rate) {
+                              Vector ball_vel) {
   const Vector axis = Polar2Vector(1, body);
+  const float power_rate = k.accel / SP_max_power;
   float nearest = 0;
   std::optional<float> toward;  // the run along the line to where the ball comes nearest
   Vector drift;

@@ -13,7 +13,7 @@ namespace goal_cover {
 
 // How the goalie moves and how far it catches.
 struct Keeper {
-  float accel = 0.6f;  // what a full dash adds to its speed
+  float accel = 0.6f;  // what a full dash (max_power) adds to its speed
   float decay = 0.4f;
   float speed_max = 1;
   float reach = 1;
@@ -38,8 +38,8 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
 // The dash power, along the body's line, that brings the goalie at me (moving at my_vel)
 // soonest within reach of the rolling ball before it crosses the goal line; when none does,
 // the full dash towards where it comes nearest; none when the ball is over the line at
-// once. power_rate is what one unit of power adds to the speed.
+// once.
 std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body, Vector ball,
-                              Vector ball_vel, float power_rate);
+                              Vector ball_vel);
 
 }  // namespace goal_cover

@@ -415,10 +415,8 @@ void StrongBehaviour::Goalie_PlayOn() {
   }
   // A shot is met along the body's line: a turn would cost the cycle the save needs.
   if (BallShotEndPoint().x != 0) {
-    const float power_rate = static_cast<float>(MyType().dash_power_rate) * MyEffort();
-    if (const auto power =
-            goal_cover::SaveDash(Keeper(), MyPos(), MyVel(), MyBodyAng(), BallAbsolutePosition(),
-                                 BallAbsoluteVelocity(), power_rate)) {
+    if (const auto power = goal_cover::SaveDash(Keeper(), MyPos(), MyVel(), MyBodyAng(),
+                                                BallAbsolutePosition(), BallAbsoluteVelocity())) {
       Dash(*power);
       TurnNeck(BallAngleFromNeck());
       return;
@@ -453,7 +451,7 @@ void StrongBehaviour::Goalie_Step_To(Vector place) {
   // Along the body's line, forward or back, the dash that lands there.
   const Vector vel = MyVel();
   const float along = to.x * axis.x + to.y * axis.y - (vel.x * axis.x + vel.y * axis.y);
-  const float power_rate = static_cast<float>(MyType().dash_power_rate) * MyEffort();
+  const float power_rate = Keeper().accel / SP_max_power;
   Dash(std::clamp(along / power_rate, -SP_max_power, SP_max_power));
   TurnNeck(BallAngleFromNeck());
 }

@@ -110,7 +110,7 @@ TEST_F(GoalCoverTest, DashesAlongItsLineToSaveAShotItCanReach) {
     for (int t = 0; t < 20; ++t) {
       if (me.dist(ball) <= keeper.reach) return true;
       if (ball.x < -52.5f) return false;
-      const auto power = SaveDash(keeper, me, vel, body, ball, bvel, kPowerRate);
+      const auto power = SaveDash(keeper, me, vel, body, ball, bvel);
       if (!power) return false;
       vel += Polar2Vector(*power * kPowerRate, body);
       if (vel.mod() > keeper.speed_max) vel = vel.SetLength(keeper.speed_max);
