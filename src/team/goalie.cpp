@@ -289,7 +289,8 @@ void MyBehaviour::Goalie_PlayOn() {
 }
 
 Bool MyBehaviour::Goalie_May_Catch() const {
-  return Bool(BallCatchable() && !CatchBan() && !DashedBack() && BallSpeed() > kMinCatchSpeed);
+  return Bool(BallCatchable() && !CatchBan() && !Back_Dash_Bars_Catch() &&
+              BallSpeed() > kMinCatchSpeed);
 }
 
 void MyBehaviour::Goalie_GoalieFreeKick() {

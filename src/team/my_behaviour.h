@@ -185,7 +185,10 @@ class MyBehaviour : public BaseBehaviour {
   }
   Bool DashedBack() const { return Bool(dash[0] < 0); }
   // Whether the goalie catches the ball now.
-  virtual Bool Goalie_May_Catch() const;
+  Bool Goalie_May_Catch() const;
+  // Whether the goalie's back dash in the previous decision keeps it from catching; a
+  // stronger play that saves with back dashes lifts the rule.
+  virtual Bool Back_Dash_Bars_Catch() const { return DashedBack(); }
 
  protected:
   // What comes first in play on: without an own position, scan; a hard kick or dribble in

@@ -84,7 +84,6 @@ constexpr float kGoalieAtPlace = 0.4f;
 constexpr float kOffAxis = 0.5f;
 constexpr AngleDeg kAcross = 80;
 constexpr AngleDeg kFacingAcross = 15;
-constexpr float kLeastCatchSpeed = 0.1f;  // a slower ball is played with the foot
 // Running back this much with the ball in our half is never spared.
 constexpr float kRunningBack = 5;
 
@@ -402,11 +401,6 @@ Vector StrongBehaviour::Goalie_Place() const {
                                 CP_strong_goalie_margin);
 }
 
-Bool StrongBehaviour::Goalie_May_Catch() const {
-  // Back dashes are how this goalie saves: a catch right after one is wanted.
-  return Bool(BallCatchable() && !CatchBan() && BallSpeed() > kLeastCatchSpeed);
-}
-
 void StrongBehaviour::Goalie_PlayOn() {
   // Holding, just having kicked, or with the ball to catch or kick, as the described goalie.
   if (BallOwner() || WaitBan() || Goalie_May_Catch() || BallKickable()) {
@@ -449,8 +443,7 @@ void StrongBehaviour::Goalie_Step_To(Vector place) {
     return;
   }
   // Along the body's line, forward or back, the dash that lands there.
-  const Vector vel = MyVel();
-  const float along = to.x * axis.x + to.y * axis.y - (vel.x * axis.x + vel.y * axis.y);
+  const float along = MP_IloczynSkalarny(to - MyVel(), axis);
   const float power_rate = Keeper().accel / SP_max_power;
   Dash(std::clamp(along / power_rate, -SP_max_power, SP_max_power));
   TurnNeck(BallAngleFromNeck());

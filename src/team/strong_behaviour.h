@@ -22,7 +22,7 @@ class StrongBehaviour : public MyBehaviour {
   void Behave_Play_On() override;
   Vector WhereToDash() const override;
   void Goalie_PlayOn() override;
-  Bool Goalie_May_Catch() const override;
+  Bool Back_Dash_Bars_Catch() const override { return FALSE; }
   void Kick_Set_Piece() override;
 
   // The choices behind the play, each from the world model alone, so that tests can pin
