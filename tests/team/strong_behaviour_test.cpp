@@ -152,6 +152,26 @@ TEST_F(StrongTest, TheGoalieCoversTheMouthFromTheBisectorAndSavesSideways) {
   EXPECT_LT(pending().action_power, 0);
 }
 
+TEST_F(StrongTest, TheGoalieCatchesRightAfterTheBackDashThatSaved) {
+  // Back dashes are how this goalie saves, so the described goalie's rule against a catch
+  // right after one is lifted.
+  CP_goalie = 1;
+  me().started = TRUE;
+  InMode(PM_Play_On);
+  model().stamina = SP_stamina_max;
+  model().effort = 1;
+  for (const float last_dash : {-60.0f, 60.0f}) {
+    Localise(Vector(-50, 0), 0);
+    PlaceBall(Vector(-49, 0.5f), 1, Vector(-0.5f, 0), 1);  // catchable, not kickable
+    me().catchban = 0;
+    me().dash[1] = last_dash;
+    me().ballowner = FALSE;
+    me().waitban = 0;
+    Decide();
+    EXPECT_EQ(pending().action_type, CMD_catch) << "after a dash of " << last_dash;
+  }
+}
+
 TEST_F(StrongTest, TacklesAnOpponentOnTheBallOnlyWhenItIsLikelyAndUpfield) {
   SP_tackle_dist = 2;
   SP_tackle_width = 1.25f;
