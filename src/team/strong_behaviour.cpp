@@ -70,6 +70,17 @@ constexpr float kOnBall = 0.3f;
 constexpr float kSureTackle = 0.8f;
 constexpr AngleDeg kTackleFacing = 90;
 
+// A dribbler: near a ball rolling slower than this; he runs with it at about this speed. The
+// blocker stands on the ball's way from this near, at points this far apart, and no nearer
+// its own goal line than this.
+constexpr float kDribblerNear = 2.5f;
+constexpr float kDribbledBall = 1.2f;
+constexpr float kDribblingSpeed = 0.8f;
+constexpr float kBlockNearest = 1.5f;
+constexpr float kBlockStep = 0.5f;
+constexpr float kBlockGoalRoom = 1;
+constexpr float kBlockAt = 0.7f;
+
 // The formation's forwards.
 constexpr Unum kForwards[] = {10, 11};
 // Players in the block drop this far goal side of the ball.
@@ -222,6 +233,42 @@ bool StrongBehaviour::Opponent_On_Ball() const {
                      [&](const Rival &r) { return r.pos.dist(ball) <= kick_reach() + kOnBall; });
 }
 
+std::optional<Vector> StrongBehaviour::Dribbler() const {
+  const Vector ball = BallAbsolutePosition();
+  const ball_race::Rivals rivals = Rivals();
+  const Rival *const end = rivals.rival + rivals.count;
+  const Rival *const nearest = std::min_element(
+      rivals.rival, end,
+      [&](const Rival &a, const Rival &b) { return a.pos.dist(ball) < b.pos.dist(ball); });
+  if (nearest == end) return std::nullopt;
+  const float distance = nearest->pos.dist(ball);
+  if (distance <= kick_reach() + kOnBall) return nearest->pos;
+  const float speed = BallVelocityValid() ? BallAbsoluteVelocity().mod() : 0;
+  if (speed < kDribbledBall && distance < kDribblerNear && distance < MyPos().dist(ball))
+    return nearest->pos;
+  return std::nullopt;
+}
+
+Vector StrongBehaviour::Block_Point() const {
+  const Vector ball = BallAbsolutePosition();
+  const Vector goal = MarkerPosition(MyGoal());
+  const Vector way = (goal - ball).Normalize();
+  const float room = std::max(ball.dist(goal) - kBlockGoalRoom, 0.0f);
+  for (float s = kBlockNearest; s < room; s += kBlockStep) {
+    const Vector point = ball + way * s;
+    if (CyclesToReach(MyPos(), point, kBlockAt, MyType().player_speed_max) <= s / kDribblingSpeed)
+      return point;
+  }
+  return ball + way * room;
+}
+
+void StrongBehaviour::Block() {
+  const Vector point = Block_Point();
+  PR_go_to_point(point, kBlockAt, SP_max_power, TRUE, FALSE);
+  if (cmd == CMD_none) cmd |= Do_Turn(BallAngleFromBody());
+  ScanFieldNearBallWithNeck();
+}
+
 void StrongBehaviour::Kick_Ball(const Kick &k) {
   const float speed = k.velocity.mod();
   if (speed > 0 && speed <= One_Kick_Speed(k.velocity.dir()) + 1e-3f) {
@@ -302,10 +349,15 @@ void StrongBehaviour::Behave_Play_On() {
     ScanFieldNearBallWithNeck();
     return;
   }
-  // The man who gets there first goes; in our half a second presses while they have it.
+  // The man who gets there first goes: to a free ball, or goal side of a dribbler. In our
+  // half a second presses while they have it.
   const bool goes_first = FastestTemmateToIntercept(TRUE) == me || PR_BallPossessor() == me ||
                           ClosestTeammateToBall(TRUE) == me;
   if (may_play_ball && (goes_first || (ball.x < 0 && Presses_Second(ball)))) {
+    if (goes_first && Dribbler()) {
+      Block();
+      return;
+    }
     PR_get_ball();
     ScanFieldNearBallWithNeck();
     return;

@@ -10,9 +10,9 @@
 // and goalie, with choices of its own in play. On the ball it shoots when the ball beats
 // every opponent to the goal line, else passes where the receiver beats every opponent to
 // the ball (the more forward the better), else dribbles into room, else clears the ball
-// upfield. Off the ball the fastest man goes for it, defenders mark the opponents near
-// their places, and stamina is spent on the ball rather than on walking to places. The
-// goalie covers the goal mouth from the ball, faces across the ball's way and saves with
+// upfield. Off the ball the fastest man goes for a free ball and gets goal side of a
+// dribbler to tackle him, defenders mark the opponents near their places, and stamina is
+// spent on the ball rather than on walking to places. The goalie covers the goal mouth from the ball, faces across the ball's way and saves with
 // dashes along its body's line.
 // Its numbers are the CP_strong_* parameters.
 class StrongBehaviour : public MyBehaviour {
@@ -64,6 +64,13 @@ class StrongBehaviour : public MyBehaviour {
   float Tackle_Chance() const;
   // Whether an opponent (or a player of unknown team) has the ball within kicking reach.
   bool Opponent_On_Ball() const;
+  // The opponent (or player of unknown team) dribbling: on the ball, or nearer a slowly
+  // rolling ball than this player and close to it. A defender meets a dribbler rather than
+  // chasing the ball, which the dribbler shields and keeps ahead.
+  std::optional<Vector> Dribbler() const;
+  // Where to meet the dribbler: on the ball's way to our goal, the nearest point this player
+  // reaches before the dribbler can bring the ball there.
+  Vector Block_Point() const;
   // Whether an opponent or a player of unknown team stands within room of the way ahead.
   bool Room_Ahead(float room) const;
   // The fastest velocity one kick gives the ball in direction dir; 0 when none does.
@@ -83,4 +90,6 @@ class StrongBehaviour : public MyBehaviour {
   ball_race::Rivals Rivals() const;
   // The kick for k: at once when one touch gives the velocity, else the hard kick.
   void Kick_Ball(const Kick &k);
+  // To the block point, then facing the ball for the tackle.
+  void Block();
 };
