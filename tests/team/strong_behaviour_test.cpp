@@ -198,6 +198,53 @@ TEST_F(StrongTest, TacklesAnOpponentOnTheBallOnlyWhenItIsLikelyAndUpfield) {
   }
 }
 
+TEST_F(StrongTest, TellsADribblerFromAPassAndALooseBall) {
+  struct Case {
+    const char *what;
+    Vector opponent;  // from the ball
+    Vector ball_vel;
+    Vector me;  // from the ball
+    bool dribbler;
+  } const cases[] = {
+      {"opponent on a still ball", {0.9f, 0}, {}, {-6, 3}, true},
+      {"opponent a stride behind the ball he pushed on", {2, 0}, {-0.6f, 0}, {-6, 3}, true},
+      {"opponent as near a pass flying by", {2, 0}, {-2, 0}, {-6, 3}, false},
+      {"this player nearer the slow ball", {2, 0}, {-0.6f, 0}, {-1.5f, 0}, false},
+      {"opponent too far from the ball", {4, 0}, {}, {-6, 3}, false},
+  };
+  const Vector ball(-20, 0);
+  for (const Case &c : cases) {
+    Localise(ball + c.me, 0);
+    PlaceBall(ball, 1, c.ball_vel, 1);
+    Put('r', 9, ball + c.opponent);
+    EXPECT_EQ(me().Dribbler().has_value(), c.dribbler) << c.what;
+  }
+}
+
+TEST_F(StrongTest, MeetsADribblerGoalSideInsteadOfChasingTheBall) {
+  // He brings the ball down the middle towards our goal.
+  const Vector ball(-20.5f, 0);
+  PlaceBall(ball, 1, Vector(-0.6f, 0), 1);
+  Put('r', 9, Vector(-19.5f, 0));
+
+  // From upfield and aside, the defender runs for a point on the ball's way to the goal,
+  // farther back than where he would cut the rolling ball off.
+  Localise(Vector(-14, 8), 180);
+  const Vector block = me().Block_Point();
+  EXPECT_LT(block.x, ball.x - 1.5f);
+  EXPECT_NEAR(block.y, 0, 0.1f);
+  Decide();
+  ASSERT_EQ(pending().action_type, CMD_turn);
+  EXPECT_NEAR(pending().action_angle, me().AngleToFromBody(block), 3);
+
+  // Already goal side of him, the defender waits facing the ball for the tackle instead of
+  // running into him.
+  Localise(Vector(-22.6f, 0.2f), 0);
+  EXPECT_LT(me().Block_Point().dist(me().MyPos()), 0.7f);
+  Decide();
+  EXPECT_EQ(pending().action_type, CMD_turn);
+}
+
 TEST_F(StrongTest, LeavesTheGoaliesSetPiecesToTheGoalie) {
   const Vector me(-45, -8);
   Localise(me, 0);
