@@ -80,6 +80,9 @@ constexpr float kBlockNearest = 1.5f;
 constexpr float kBlockStep = 0.5f;
 constexpr float kBlockGoalRoom = 1;
 constexpr float kBlockAt = 0.7f;
+// It runs for the point when heading this near it, and backs up to it from this near.
+constexpr AngleDeg kBlockHeading = 25;
+constexpr float kBlockBacking = 4;
 
 // The formation's forwards.
 constexpr Unum kForwards[] = {10, 11};
@@ -264,8 +267,20 @@ Vector StrongBehaviour::Block_Point() const {
 
 void StrongBehaviour::Block() {
   const Vector point = Block_Point();
-  PR_go_to_point(point, kBlockAt, SP_max_power, TRUE, FALSE);
-  if (cmd == CMD_none) cmd |= Do_Turn(BallAngleFromBody());
+  if (AtPos(point, kBlockAt)) {
+    cmd |= Do_Turn(BallAngleFromBody());
+  } else {
+    // The point moves with the ball: a run that waits to face it exactly never starts. Near
+    // and behind, backing keeps the dribbler in front.
+    const AngleDeg angle = AngleToFromBody(point);
+    if (std::fabs(angle) <= kBlockHeading) {
+      cmd |= Do_Dash(SP_max_power);
+    } else if (std::fabs(angle) >= 180 - kBlockHeading && DistanceTo(point) < kBlockBacking) {
+      cmd |= Do_Dash(-SP_max_power);
+    } else {
+      cmd |= Do_Turn(angle);
+    }
+  }
   ScanFieldNearBallWithNeck();
 }
 

@@ -229,7 +229,7 @@ TEST_F(StrongTest, MeetsADribblerGoalSideInsteadOfChasingTheBall) {
 
   // From upfield and aside, the defender runs for a point on the ball's way to the goal,
   // farther back than where he would cut the rolling ball off.
-  Localise(Vector(-14, 8), 180);
+  Localise(Vector(-14, 8), 135);
   const Vector block = me().Block_Point();
   EXPECT_LT(block.x, ball.x - 1.5f);
   EXPECT_NEAR(block.y, 0, 0.1f);
