@@ -1,6 +1,7 @@
 #include "team/strong_behaviour.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -55,6 +56,10 @@ constexpr int kClearanceWatch = 20;
 // Marking happens with the ball in this part of the field and the opponents on it; the
 // marker stands this far goal side of its man.
 constexpr float kMarkingBallX = 10;
+// Opponents this near our goal are marked; a marker this far from its post runs at full
+// power.
+constexpr float kMarkingRadius = 35;
+constexpr float kMarkChase = 3;
 constexpr float kMarkGap = 1.5f;
 // Set pieces: a touch this firm is worth settling on the ball for, up to the decision of the
 // set piece given; facing the ball within this angle, this close (m), at this dash.
@@ -86,6 +91,7 @@ constexpr float kBlockBacking = 4;
 
 // The formation's forwards.
 constexpr Unum kForwards[] = {10, 11};
+bool is_forward(Unum n) { return std::find(std::begin(kForwards), std::end(kForwards), n) != std::end(kForwards); }
 // Players in the block drop this far goal side of the ball.
 constexpr float kGoalSide = 2;
 // The goalie leaves its line only for a ball this near.
@@ -387,7 +393,7 @@ Vector StrongBehaviour::Field_Place() const {
   const Vector ball = BallAbsolutePosition();
   // The forwards stay up for the clearances and the long passes (kept onside on the way):
   // a team that defends with all eleven never gets out.
-  if (std::find(std::begin(kForwards), std::end(kForwards), MyNumber()) != std::end(kForwards)) {
+  if (is_forward(MyNumber())) {
     formation.x = std::max(formation.x, CP_strong_forward_x);
     return formation;
   }
@@ -397,32 +403,60 @@ Vector StrongBehaviour::Field_Place() const {
   const Vector mine = FormationPos(FormObrona);
   if (mine.x < ball.x + CP_strong_block_depth)
     formation.x = std::min(formation.x, ball.x - kGoalSide);
-  if (CP_strong_mark_distance <= 0) return formation;
-  // The opponent nearest this player's defence place, within the marking distance, whom no
-  // teammate's place is nearer to.
-  Vector marked;
-  float nearest = CP_strong_mark_distance;
-  bool marks = false;
+  const std::optional<Vector> marked = Marked_Opponent();
+  if (!marked) return formation;
+  const Vector goal = MarkerPosition(MyGoal());
+  return *marked + (goal - *marked).SetLength(kMarkGap);
+}
+
+std::optional<Vector> StrongBehaviour::Marked_Opponent() const {
+  const Vector ball = BallAbsolutePosition();
+  if (CP_strong_mark_distance <= 0 || ball.x > kMarkingBallX || is_forward(MyNumber()) ||
+      PR_TeamInPossession() == MySide())
+    return std::nullopt;
+  const Vector goal = MarkerPosition(MyGoal());
+  // The opponents to mark, nearest our goal first; the one on the ball is the blocker's.
+  std::array<Vector, kLastUnum> danger;
+  int dangers = 0;
   for (Unum n = kFirstUnum; n <= kLastUnum; ++n) {
     if (!OpponentPositionValid(n)) continue;
     const Vector opponent = OpponentAbsolutePosition(n);
-    const float distance = opponent.dist(mine);
-    if (distance >= nearest) continue;
-    bool closer_mate = false;
-    for (Unum t = kFirstUnum + 1; t <= kLastUnum && !closer_mate; ++t)
-      closer_mate = t != MyNumber() && FormationPos(t, FormObrona).dist(opponent) < distance;
-    if (closer_mate) continue;
-    nearest = distance;
-    marked = opponent;
-    marks = true;
+    if (opponent.dist(goal) <= kMarkingRadius && opponent.dist(ball) >= kDribblerNear)
+      danger[dangers++] = opponent;
   }
-  if (!marks) return formation;
-  const Vector goal = MarkerPosition(MyGoal());
-  return marked + (goal - marked).SetLength(kMarkGap);
+  std::sort(danger.begin(), danger.begin() + dangers,
+            [&](Vector a, Vector b) { return a.dist(goal) < b.dist(goal); });
+  // Who may mark, and from where: the field players but the forwards and whoever goes for
+  // the ball; a teammate not seen lately is counted at its defence place.
+  const Unum chasers[] = {FastestTemmateToIntercept(TRUE), ClosestTeammateToBall(TRUE)};
+  Vector from[kLastUnum + 1];
+  bool free[kLastUnum + 1] = {};
+  for (Unum t = kFirstUnum + 1; t <= kLastUnum; ++t) {
+    if (is_forward(t) || std::find(std::begin(chasers), std::end(chasers), t) != std::end(chasers))
+      continue;
+    free[t] = true;
+    from[t] = t == MyNumber()               ? MyPos()
+              : TeammatePositionValid(t) ? TeammateAbsolutePosition(t)
+                                         : FormationPos(t, FormObrona);
+  }
+  // Each in turn to the nearest free teammate within the marking distance.
+  for (auto opponent = danger.cbegin(); opponent != danger.cbegin() + dangers; ++opponent) {
+    const Vector guard = *opponent + (goal - *opponent).SetLength(kMarkGap);
+    Unum nearest = 0;
+    for (Unum t = kFirstUnum + 1; t <= kLastUnum; ++t) {
+      if (free[t] && from[t].dist(guard) <= CP_strong_mark_distance &&
+          (nearest == 0 || from[t].dist(guard) < from[nearest].dist(guard)))
+        nearest = t;
+    }
+    if (nearest == MyNumber()) return *opponent;
+    if (nearest != 0) free[nearest] = false;
+  }
+  return std::nullopt;
 }
 
 float StrongBehaviour::Positioning_Power(Vector place) const {
   if (BallX() < 0 && place.x < MyX() - kRunningBack) return SP_max_power;
+  if (DistanceTo(place) > kMarkChase && Marked_Opponent()) return SP_max_power;
   return std::clamp(Spare_Power() * CP_strong_budget_share, kLeastPositioningPower,
                     std::max(CP_strong_positioning_power, kLeastPositioningPower));
 }

@@ -52,7 +52,12 @@ class StrongBehaviour : public MyBehaviour {
   goal_cover::Keeper Keeper() const;
   // The place off the ball: the formation's, or goal side of the opponent this player marks.
   Vector Field_Place() const;
-  // How hard to run to that place.
+  // Defending near our goal, the opponents nearest it are taken in turn, each by the nearest
+  // teammate still free within the marking distance; the goalie, the forwards and whoever goes
+  // for the ball take none, and the opponent on the ball is left to the blocker. The one
+  // this player marks.
+  std::optional<Vector> Marked_Opponent() const;
+  // How hard to run to that place: at full power to catch up with a marked man.
   float Positioning_Power(Vector place) const;
   // The mean dash power the rest of the half affords: the stamina above the reserve and
   // what the half's stamina capacity still gives back, spread over the cycles left.

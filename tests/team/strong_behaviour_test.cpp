@@ -10,6 +10,7 @@
 
 #include "config/client_params.h"
 #include "config/server_params.h"
+#include "support/fresh_cycle.h"
 #include "team/team_fixture.h"
 
 namespace {
@@ -243,6 +244,44 @@ TEST_F(StrongTest, MeetsADribblerGoalSideInsteadOfChasingTheBall) {
   EXPECT_LT(me().Block_Point().dist(me().MyPos()), 0.7f);
   Decide();
   EXPECT_EQ(pending().action_type, CMD_turn);
+}
+
+TEST_F(StrongTest, MarksTheOpponentsNearestOurGoalFirst) {
+  // Who goes for the ball is cached by cycle.
+  AtCycle(FreshCycle());
+  // They have the ball out wide; a teammate is going for it.
+  PlaceBall(Vector(-25, 20), 1, Vector(), 1);
+  Put('r', 9, Vector(-24.5f, 20.5f));
+  Put('l', 4, Vector(-26, 19));
+  // The man in front of our goal and one farther out; this player is a little nearer the
+  // second, a teammate far from the first.
+  const Vector front(-44, 2);
+  const Vector out(-36, -8);
+  Put('r', 10, front);
+  Put('r', 11, out);
+  Put('l', 3, Vector(-30, -10));
+  for (Unum n = 5; n <= 9; ++n) Put('l', n, Vector(5, 5.0f * static_cast<float>(n - 7)));
+  Localise(Vector(-40, -2), 0);
+
+  const std::optional<Vector> marked = me().Marked_Opponent();
+  ASSERT_TRUE(marked.has_value());
+  EXPECT_LT(marked->dist(front), 0.1f) << "the man in front of goal first";
+  const Vector place = me().Field_Place();
+  EXPECT_LT(place.x, front.x);
+  EXPECT_LT(place.dist(front), 2);
+  EXPECT_EQ(me().Positioning_Power(place), SP_max_power) << "runs to catch up with him";
+
+  // Nobody marks with the ball in their half, or with marking off.
+  PlaceBall(Vector(15, 20), 1, Vector(), 1);
+  Put('r', 9, Vector(15.5f, 20.5f));
+  Put('l', 4, Vector(14, 19));
+  EXPECT_FALSE(me().Marked_Opponent().has_value());
+  PlaceBall(Vector(-25, 20), 1, Vector(), 1);
+  Put('r', 9, Vector(-24.5f, 20.5f));
+  Put('l', 4, Vector(-26, 19));
+  EXPECT_TRUE(me().Marked_Opponent().has_value());
+  CP_strong_mark_distance = 0;
+  EXPECT_FALSE(me().Marked_Opponent().has_value());
 }
 
 TEST_F(StrongTest, LeavesTheGoaliesSetPiecesToTheGoalie) {
