@@ -313,7 +313,7 @@ void MyBehaviour::Take_Formation_Place(Vector target, float power) {
     target.x = std::min(target.x, line);
     tolerance = kOffsideTolerance;
   }
-  PR_go_to_point(target, tolerance, power, TRUE, TRUE);
+  Go_To_Place(target, tolerance, power);
   ScanFieldNearBallWithNeck();
 }
 

@@ -198,6 +198,10 @@ class MyBehaviour : public BaseBehaviour {
   void Talk_Near_Ball();
   // Play on away from the ball: to target (the formation's place), kept onside, at power.
   void Take_Formation_Place(Vector target, float power);
+  // The walk there, within tolerance metres, saving stamina; backs up to a place near behind.
+  virtual void Go_To_Place(Vector target, float tolerance, float power) {
+    PR_go_to_point(target, tolerance, power, TRUE, TRUE);
+  }
   // Whether the taker of the set piece just played must still leave the ball alone.
   bool Taker_Waits();
   // The shared last step of every kick: the kick that gives the ball velocity v.

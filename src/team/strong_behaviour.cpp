@@ -85,9 +85,11 @@ constexpr float kBlockNearest = 1.5f;
 constexpr float kBlockStep = 0.5f;
 constexpr float kBlockGoalRoom = 1;
 constexpr float kBlockAt = 0.7f;
-// It runs for the point when heading this near it, and backs up to it from this near.
+// It runs for the point when heading this near it.
 constexpr AngleDeg kBlockHeading = 25;
-constexpr float kBlockBacking = 4;
+// A point this near behind is backed up to, and backing goes on this much farther.
+constexpr float kBackingRange = 5;
+constexpr float kBackingOn = 2;
 
 // The formation's forwards.
 constexpr Unum kForwards[] = {10, 11};
@@ -273,21 +275,32 @@ Vector StrongBehaviour::Block_Point() const {
 
 void StrongBehaviour::Block() {
   const Vector point = Block_Point();
-  if (AtPos(point, kBlockAt)) {
-    cmd |= Do_Turn(BallAngleFromBody());
-  } else {
-    // The point moves with the ball: a run that waits to face it exactly never starts. Near
-    // and behind, backing keeps the dribbler in front.
-    const AngleDeg angle = AngleToFromBody(point);
-    if (std::fabs(angle) <= kBlockHeading) {
-      cmd |= Do_Dash(SP_max_power);
-    } else if (std::fabs(angle) >= 180 - kBlockHeading && DistanceTo(point) < kBlockBacking) {
-      cmd |= Do_Dash(-SP_max_power);
-    } else {
-      cmd |= Do_Turn(angle);
-    }
-  }
+  Run_To(point, kBlockAt, SP_max_power, kBlockHeading);
+  if (cmd == CMD_none) cmd |= Do_Turn(BallAngleFromBody());
   ScanFieldNearBallWithNeck();
+}
+
+void StrongBehaviour::Go_To_Place(Vector target, float tolerance, float power) {
+  Run_To(target, tolerance, CorrectDashPowerForStamina(power),
+         static_cast<AngleDeg>(CP_max_go_to_point_angle_err));
+}
+
+void StrongBehaviour::Run_To(Vector p, float buffer, float power, AngleDeg least_slack) {
+  const float distance = DistanceTo(p);
+  if (distance < buffer) return;
+  const AngleDeg angle = AngleToFromBody(p);
+  const AngleDeg slack = std::max(least_slack, Rad2Deg(std::atan2(buffer, distance)));
+  const AngleDeg off_back = 180 - std::fabs(angle);
+  if (std::fabs(angle) <= slack) {
+    cmd |= Do_Dash(power);
+  } else if (off_back <= slack && distance < kBackingRange + kBackingOn) {
+    // Once backing, on a little past the range rather than turning round.
+    cmd |= Do_Dash(-power);
+  } else if (off_back < 90 && distance < kBackingRange) {
+    cmd |= Do_Turn(angle > 0 ? angle - 180 : angle + 180);
+  } else {
+    cmd |= Do_Turn(angle);
+  }
 }
 
 void StrongBehaviour::Kick_Ball(const Kick &k) {

@@ -24,6 +24,7 @@ class StrongBehaviour : public MyBehaviour {
   void Goalie_PlayOn() override;
   Bool Back_Dash_Bars_Catch() const override { return FALSE; }
   void Kick_Set_Piece() override;
+  void Go_To_Place(Vector target, float tolerance, float power) override;
 
   // The choices behind the play, each from the world model alone, so that tests can pin
   // them.
@@ -97,4 +98,8 @@ class StrongBehaviour : public MyBehaviour {
   void Kick_Ball(const Kick &k);
   // To the block point, then facing the ball for the tackle.
   void Block();
+  // Towards p until within buffer of it: on along the body's line while that passes within
+  // the buffer (or this many degrees), backing up to a point near behind, turning only
+  // when neither does. A place that moves with the ball would otherwise cost a turn a cycle.
+  void Run_To(Vector p, float buffer, float power, AngleDeg least_slack);
 };
