@@ -284,6 +284,42 @@ TEST_F(StrongTest, MarksTheOpponentsNearestOurGoalFirst) {
   EXPECT_FALSE(me().Marked_Opponent().has_value());
 }
 
+TEST_F(StrongTest, RunsToAMovingPlaceWithoutTurningAfterEveryDegree) {
+  model().stamina = SP_stamina_max;
+  model().effort = 1;
+  struct Case {
+    const char *what;
+    Vector target;  // from the player, who faces along +x
+    float tolerance;
+    int action;
+    float power_sign;  // of the dash
+  } const cases[] = {
+      {"far ahead, 8 degrees off, a dash passes within the tolerance", {9.9f, 1.4f}, 2, CMD_dash, 1},
+      {"far ahead, 20 degrees off", {9.4f, 3.4f}, 2, CMD_turn, 0},
+      {"near behind: backs up", {-3, 0.2f}, 0.5f, CMD_dash, -1},
+      {"a little past the backing range, already backing", {-6, 0.3f}, 0.5f, CMD_dash, -1},
+      {"far behind: turns round", {-9, 0.3f}, 0.5f, CMD_turn, 0},
+      {"near, behind the shoulder: turns its back to it", {-1, 3}, 0.5f, CMD_turn, 0},
+      {"within the tolerance: stays", {0.4f, 0.2f}, 0.5f, CMD_none, 0},
+  };
+  const Vector me_at(-20, 0);
+  for (const Case &c : cases) {
+    Localise(me_at, 0);
+    pending().clear_types();
+    me().cmd = CMD_none;
+    me().Go_To_Place(me_at + c.target, c.tolerance, 60);
+    EXPECT_EQ(pending().action_type, c.action) << c.what;
+    if (c.power_sign != 0) {
+      EXPECT_GT(pending().action_power * c.power_sign, 0) << c.what;
+    }
+  }
+  // Turning its back to a near place: the back then points at it.
+  Localise(me_at, 0);
+  pending().clear_types();
+  me().Go_To_Place(me_at + Vector(-1, 3), 0.5f, 60);
+  EXPECT_NEAR(pending().action_angle, Vector(-1, 3).dir() - 180, 1);
+}
+
 TEST_F(StrongTest, LeavesTheGoaliesSetPiecesToTheGoalie) {
   const Vector me(-45, -8);
   Localise(me, 0);
