@@ -64,6 +64,7 @@ TEST_F(StrongTest, ShootsIntoTheOpenCornerAndNotIntoAWall) {
 }
 
 TEST_F(StrongTest, RefusesAPassAnOpponentReachesFirst) {
+  CP_strong_pass_margin = 2;  // the cycles the cases are laid out around
   struct Case {
     const char *what;
     Vector opponent;
