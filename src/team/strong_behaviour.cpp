@@ -93,7 +93,9 @@ constexpr float kBackingOn = 2;
 
 // The formation's forwards.
 constexpr Unum kForwards[] = {10, 11};
-bool is_forward(Unum n) { return std::find(std::begin(kForwards), std::end(kForwards), n) != std::end(kForwards); }
+bool is_forward(Unum n) {
+  return std::find(std::begin(kForwards), std::end(kForwards), n) != std::end(kForwards);
+}
 // Players in the block drop this far goal side of the ball.
 constexpr float kGoalSide = 2;
 // The goalie leaves its line only for a ball this near.
@@ -448,7 +450,7 @@ std::optional<Vector> StrongBehaviour::Marked_Opponent() const {
     if (is_forward(t) || std::find(std::begin(chasers), std::end(chasers), t) != std::end(chasers))
       continue;
     free[t] = true;
-    from[t] = t == MyNumber()               ? MyPos()
+    from[t] = t == MyNumber()            ? MyPos()
               : TeammatePositionValid(t) ? TeammateAbsolutePosition(t)
                                          : FormationPos(t, FormObrona);
   }

@@ -11,9 +11,9 @@
 // every opponent to the goal line, else passes where the receiver beats every opponent to
 // the ball (the more forward the better), else dribbles into room, else clears the ball
 // upfield. Off the ball the fastest man goes for a free ball and gets goal side of a
-// dribbler to tackle him, defenders mark the opponents near their places, and stamina is
-// spent on the ball rather than on walking to places. The goalie covers the goal mouth from the ball, faces across the ball's way and saves with
-// dashes along its body's line.
+// dribbler to tackle him, the others mark the opponents nearest our goal, and stamina is
+// spent on the ball rather than on walking to places. The goalie covers the goal mouth
+// from the ball, faces across the ball's way and saves with dashes along its body's line.
 // Its numbers are the CP_strong_* parameters.
 class StrongBehaviour : public MyBehaviour {
  public:

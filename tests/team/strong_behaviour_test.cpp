@@ -295,7 +295,11 @@ TEST_F(StrongTest, RunsToAMovingPlaceWithoutTurningAfterEveryDegree) {
     int action;
     float power_sign;  // of the dash
   } const cases[] = {
-      {"far ahead, 8 degrees off, a dash passes within the tolerance", {9.9f, 1.4f}, 2, CMD_dash, 1},
+      {"far ahead, 8 degrees off, a dash passes within the tolerance",
+       {9.9f, 1.4f},
+       2,
+       CMD_dash,
+       1},
       {"far ahead, 20 degrees off", {9.4f, 3.4f}, 2, CMD_turn, 0},
       {"near behind: backs up", {-3, 0.2f}, 0.5f, CMD_dash, -1},
       {"a little past the backing range, already backing", {-6, 0.3f}, 0.5f, CMD_dash, -1},
