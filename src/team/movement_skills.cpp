@@ -16,8 +16,6 @@ float MP_IloczynSkalarny(Vector a, Vector b) { return a.x * b.x + a.y * b.y; }
 
 namespace {
 
-// Closer than this, a target behind is reached by dashing backwards instead of turning.
-constexpr float kBackingRange = 5;
 // An opponent farther away than this is not worth a detour yet.
 constexpr float kBlockingRange = 5;
 // How close to the running line an opponent must stand to be in the way.

@@ -198,6 +198,8 @@ class MyBehaviour : public BaseBehaviour {
   void Talk_Near_Ball();
   // Play on away from the ball: to target (the formation's place), kept onside, at power.
   void Take_Formation_Place(Vector target, float power);
+  // Closer than this, a target behind is reached by dashing backwards instead of turning.
+  static constexpr float kBackingRange = 5;
   // The walk there, within tolerance metres, saving stamina; backs up to a place near behind.
   virtual void Go_To_Place(Vector target, float tolerance, float power) {
     PR_go_to_point(target, tolerance, power, TRUE, TRUE);

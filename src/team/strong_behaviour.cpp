@@ -87,8 +87,7 @@ constexpr float kBlockGoalRoom = 1;
 constexpr float kBlockAt = 0.7f;
 // It runs for the point when heading this near it.
 constexpr AngleDeg kBlockHeading = 25;
-// A point this near behind is backed up to, and backing goes on this much farther.
-constexpr float kBackingRange = 5;
+// Backing up to a point goes on this much past the backing range rather than turning round.
 constexpr float kBackingOn = 2;
 
 // The formation's forwards.

@@ -321,6 +321,7 @@ TEST_F(StrongTest, RunsToAMovingPlaceWithoutTurningAfterEveryDegree) {
   // Turning its back to a near place: the back then points at it.
   Localise(me_at, 0);
   pending().clear_types();
+  me().cmd = CMD_none;
   me().Go_To_Place(me_at + Vector(-1, 3), 0.5f, 60);
   EXPECT_NEAR(pending().action_angle, Vector(-1, 3).dir() - 180, 1);
 }
