@@ -403,7 +403,8 @@ void StrongBehaviour::Behave_Play_On() {
 }
 
 Vector StrongBehaviour::Field_Place() const {
-  Vector formation = PR_FindFormationPosition();
+  const bool ours = Possession() == MySide();
+  Vector formation = FormationPos(ours ? FormAtak : FormObrona);
   const Vector ball = BallAbsolutePosition();
   // The forwards stay up for the clearances and the long passes (kept onside on the way):
   // a team that defends with all eleven never gets out.
@@ -411,7 +412,7 @@ Vector StrongBehaviour::Field_Place() const {
     formation.x = std::max(formation.x, CP_strong_forward_x);
     return formation;
   }
-  if (ball.x > kMarkingBallX || PR_TeamInPossession() == MySide()) return formation;
+  if (ball.x > kMarkingBallX || ours) return formation;
   // Everyone whose defence place is not far upfield of the ball gets goal side of it: a
   // dribbler meets a wall, not men he has passed.
   const Vector mine = FormationPos(FormObrona);
@@ -423,10 +424,15 @@ Vector StrongBehaviour::Field_Place() const {
   return *marked + (goal - *marked).SetLength(kMarkGap);
 }
 
+char StrongBehaviour::Possession() const {
+  if (PlayMode() == PM_Play_On && Dribbler()) return TheirSide();
+  return PR_TeamInPossession();
+}
+
 std::optional<Vector> StrongBehaviour::Marked_Opponent() const {
   const Vector ball = BallAbsolutePosition();
   if (CP_strong_mark_distance <= 0 || ball.x > kMarkingBallX || is_forward(MyNumber()) ||
-      PR_TeamInPossession() == MySide())
+      Possession() == MySide())
     return std::nullopt;
   const Vector goal = MarkerPosition(MyGoal());
   // The opponents to mark, nearest our goal first; the one on the ball is the blocker's.

@@ -51,6 +51,9 @@ class StrongBehaviour : public MyBehaviour {
   Vector Goalie_Place() const;
   // How this player moves and catches, for the goalie's geometry.
   goal_cover::Keeper Keeper() const;
+  // Whose ball it is, for the places off it: theirs while an opponent dribbles it, which the
+  // race to the ball misjudges when a teammate stands where the dribbled ball rolls.
+  char Possession() const;
   // The place off the ball: the formation's, or goal side of the opponent this player marks.
   Vector Field_Place() const;
   // Defending near our goal, the opponents nearest it are taken in turn, each by the nearest
