@@ -285,6 +285,25 @@ TEST_F(StrongTest, MarksTheOpponentsNearestOurGoalFirst) {
   EXPECT_FALSE(me().Marked_Opponent().has_value());
 }
 
+TEST_F(StrongTest, CountsADribbledBallAsTheirsWhenTakingItsPlace) {
+  AtCycle(FreshCycle());
+  // He pushes the ball ahead, slowly, towards a teammate of ours who would reach it first.
+  PlaceBall(Vector(-30, 10), 1, Vector(-0.8f, 0), 1);
+  Put('r', 9, Vector(-29.2f, 10.4f));
+  Put('l', 6, Vector(-34, 10));
+  // His partner waits in front of our goal; this player is the nearest to mark him.
+  const Vector front(-44, 0);
+  Put('r', 10, front);
+  Localise(Vector(-45, -2), 0);
+  ASSERT_EQ(me().PR_TeamInPossession(), me().MySide()) << "the race to the ball says ours";
+
+  EXPECT_EQ(me().Possession(), me().TheirSide());
+  const std::optional<Vector> marked = me().Marked_Opponent();
+  ASSERT_TRUE(marked.has_value());
+  EXPECT_LT(marked->dist(front), 0.1f);
+  EXPECT_LT(me().Field_Place().dist(front), 2);
+}
+
 TEST_F(StrongTest, RunsToAMovingPlaceWithoutTurningAfterEveryDegree) {
   model().stamina = SP_stamina_max;
   model().effort = 1;
