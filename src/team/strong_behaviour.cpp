@@ -99,6 +99,10 @@ bool is_forward(Unum n) {
 constexpr float kGoalSide = 2;
 // The goalie leaves its line only for a ball this near.
 constexpr float kGoalieSortie = 8;
+// It covers the goal from where the ball will be when an opponent gets to it, up to this many
+// cycles ahead: a pass across the area is shot at once, before a goalie that follows the
+// ball's every place has moved.
+constexpr int kShotLookAhead = 8;
 // It counts on catching this share of the catch area's length; it is at its place this
 // near, walks there without turning when the place lies this near its body's line, and
 // faces this far across the ball's direction, the ball in sight at the neck's side.
@@ -516,8 +520,16 @@ goal_cover::Keeper StrongBehaviour::Keeper() const {
   return k;
 }
 
+Vector StrongBehaviour::Shot_From() const {
+  const Vector ball = BallAbsolutePosition();
+  const Unum opponent = FastestOpponentToIntercept();
+  if (!BallVelocityValid() || opponent == 0) return ball;
+  const int cycles = std::min(NumCyclesToOpponentIntercept(opponent), kShotLookAhead);
+  return ball_race::BallAfter(ball, BallAbsoluteVelocity(), cycles);
+}
+
 Vector StrongBehaviour::Goalie_Place() const {
-  return goal_cover::CoverPlace(Keeper(), BallAbsolutePosition(), MyPos(), CP_strong_shot_speed,
+  return goal_cover::CoverPlace(Keeper(), Shot_From(), MyPos(), CP_strong_shot_speed,
                                 CP_strong_goalie_distance, CP_strong_goalie_farthest,
                                 CP_strong_goalie_margin);
 }

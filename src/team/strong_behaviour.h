@@ -47,7 +47,11 @@ class StrongBehaviour : public MyBehaviour {
   // The direction to clear the ball that keeps it longest from opponents, kicked as hard as
   // one touch allows.
   Kick Choose_Clearance() const;
-  // Where the goalie waits when no shot is coming: covering the goal mouth from the ball.
+  // Where the next shot comes from: where the rolling ball will be when the first opponent
+  // gets to it, a few cycles ahead at most; where it lies when nobody of theirs gets there.
+  Vector Shot_From() const;
+  // Where the goalie waits when no shot is coming: covering the goal mouth from where the
+  // next shot comes from.
   Vector Goalie_Place() const;
   // How this player moves and catches, for the goalie's geometry.
   goal_cover::Keeper Keeper() const;

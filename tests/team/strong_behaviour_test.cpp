@@ -154,6 +154,22 @@ TEST_F(StrongTest, TheGoalieCoversTheMouthFromTheBisectorAndSavesSideways) {
   EXPECT_LT(pending().action_power, 0);
 }
 
+TEST_F(StrongTest, TheGoalieCoversFromWhereAPassAcrossTheAreaGoes) {
+  CP_goalie = 1;
+  AtCycle(FreshCycle());
+  Localise(Vector(-50, 3), 0);
+  // The ball crosses the area towards a man waiting on the other side of the goal.
+  const Vector receiver(-41, -5);
+  PlaceBall(Vector(-41, 10), 1, Vector(0, -2.2f), 1);
+  Put('r', 9, receiver);
+  EXPECT_LT(me().Shot_From().dist(receiver), 4) << "where he meets the ball";
+  EXPECT_LT(me().Goalie_Place().y, -0.5f) << "over to his side before he shoots";
+  // A ball that lies still is covered from where it lies.
+  PlaceBall(Vector(-41, 10), 1, Vector(), 1);
+  AtCycle(FreshCycle());
+  EXPECT_GT(me().Goalie_Place().y, 0.5f);
+}
+
 TEST_F(StrongTest, TheGoalieCatchesRightAfterTheBackDashThatSaved) {
   // Back dashes are how this goalie saves, so the described goalie's rule against a catch
   // right after one is lifted.
