@@ -12,8 +12,9 @@
 // the ball (the more forward the better), else dribbles into room, else clears the ball
 // upfield. Off the ball the fastest man goes for a free ball and gets goal side of a
 // dribbler to tackle him, the others mark the opponents nearest our goal, and stamina is
-// spent on the ball rather than on walking to places. The goalie covers the goal mouth
-// from the ball, faces across the ball's way and saves with dashes along its body's line.
+// spent on the ball rather than on walking to places; a ball an opponent dribbles is
+// theirs, whatever the race to it says. The goalie covers the goal mouth from where the next
+// shot comes from, faces across the ball's way and saves with dashes along its body's line.
 // Its numbers are the CP_strong_* parameters.
 class StrongBehaviour : public MyBehaviour {
  public:
