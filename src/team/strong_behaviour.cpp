@@ -29,23 +29,12 @@ constexpr float kLeastOneTouchShot = 1.8f;
 constexpr int kHardKickCycles = 3;
 constexpr float kHardKickSpeed = 2.6f;
 
-// Passes: the ball should come to the receiver slow enough to be controlled; through
-// balls are played this far ahead of a receiver.
-constexpr float kPassArrival = 0.9f;
-constexpr float kThroughBalls[] = {0, 4, 8};
-constexpr float kShortestPass = 3;
-constexpr float kLongestPass = 40;
-constexpr int kLeadCounted = 5;  // a larger lead makes a pass no better
-// Unpressed, a pass must be worth this much to be played rather than a dribble.
-constexpr float kWorthPassing = 4;
-// The field a pass or a clearance may aim into.
+// The field a clearance may aim into.
 constexpr float kInsideX = kFieldHalfLength - 2;
 constexpr float kInsideY = kFieldHalfWidth - 2;
 
-// On the ball: pressed by a rival this near; dribbling this far at a time.
+// On the ball: pressed by a rival this near.
 constexpr float kPressure = 3;
-constexpr float kDribbleStride = 10;
-constexpr AngleDeg kAheadCone = 60;
 
 // Clearing: directions tried either side of straight upfield, this far out.
 constexpr AngleDeg kClearanceFan = 70;
@@ -114,6 +103,13 @@ constexpr AngleDeg kFacingAcross = 15;
 // Running back this much with the ball in our half is never spared.
 constexpr float kRunningBack = 5;
 
+// Keeping the ball: it must stay this share of the kickable distance near through a turn;
+// stopped, it lies this far beyond the bodies' touch; a turn smaller than this is not worth
+// a cycle.
+constexpr float kKeepInReach = 0.85f;
+constexpr float kFeetGap = 0.2f;
+constexpr AngleDeg kHeadingSlack = 10;
+
 // Positioning never creeps slower than this.
 constexpr float kLeastPositioningPower = 20;
 
@@ -177,32 +173,42 @@ std::optional<StrongBehaviour::Kick> StrongBehaviour::Choose_Shot() const {
   return std::nullopt;
 }
 
-std::optional<StrongBehaviour::Pass> StrongBehaviour::Choose_Pass() const {
-  const Vector ball = BallAbsolutePosition();
-  const ball_race::Rivals rivals = Rivals();
-  std::optional<Pass> best;
+kick_planner::Scene StrongBehaviour::Scene() const {
+  kick_planner::Scene s;
+  s.ball = BallAbsolutePosition();
+  s.ball_vel = BallVelocityValid() ? BallAbsoluteVelocity() : Vector();
+  s.me = MyPos();
+  s.my_vel = MyVelConf() ? MyVel() : Vector();
+  s.body = MyBodyAng();
+  const HetroPlayer &type = MyType();
+  s.size = MySize();
+  s.kickable_margin = MyKickableMargin();
+  s.speed_max = static_cast<float>(type.player_speed_max);
+  s.dash_accel = std::min(SP_max_power * static_cast<float>(type.dash_power_rate) * MyEffort(),
+                          SP_player_accel_max);
+  s.decay = static_cast<float>(type.player_decay);
+  s.mate_reach = kick_reach();
+  s.mate_speed = SP_player_speed_max;
+  s.their_goal = MarkerPosition(TheirGoal());
+  s.our_goal = MarkerPosition(MyGoal());
   for (Unum n = kFirstUnum; n <= kLastUnum; ++n) {
     if (n == MyNumber() || !TeammatePositionValid(n)) continue;
-    const Vector mate = TeammateAbsolutePosition(n);
-    for (const float ahead : kThroughBalls) {
-      const Vector target = inside_field(mate + Vector(ahead, 0));
-      const float distance = ball.dist(target);
-      if (InOwnPenaltyArea(target) || distance < kShortestPass || distance > kLongestPass) continue;
-      const AngleDeg dir = (target - ball).dir();
-      const float speed =
-          std::min(ball_race::LaunchSpeed(distance, kPassArrival), One_Kick_Speed(dir));
-      const int cycles = CyclesToCover(distance, speed);
-      if (cycles < 0 || CyclesToReach(mate, target, kick_reach(), SP_player_speed_max) > cycles + 1)
-        continue;
-      const Vector velocity = Polar2Vector(speed, dir);
-      const int lead = Lead(ball, velocity, cycles, rivals);
-      if (lead < CP_strong_pass_margin) continue;
-      const float value =
-          (target.x - ball.x) * CP_strong_pass_forward_weight + std::min(lead, kLeadCounted);
-      if (!best || value > best->value) best = Pass{n, Kick{target, velocity, lead}, value};
-    }
+    s.mates[s.mate_count++] = kick_planner::Mate{n, TeammateAbsolutePosition(n)};
   }
-  return best;
+  s.rivals = Rivals();
+  return s;
+}
+
+kick_planner::Weights StrongBehaviour::Weights() const {
+  kick_planner::Weights w;
+  w.pass_margin = CP_strong_pass_margin;
+  return w;
+}
+
+std::optional<StrongBehaviour::Pass> StrongBehaviour::Choose_Pass() const {
+  const std::optional<kick_planner::Option> pass = kick_planner::BestPass(Scene(), Weights());
+  if (!pass) return std::nullopt;
+  return Pass{pass->receiver, Kick{pass->target, pass->velocity, pass->lead}, pass->value};
 }
 
 StrongBehaviour::Kick StrongBehaviour::Choose_Clearance() const {
@@ -220,17 +226,6 @@ StrongBehaviour::Kick StrongBehaviour::Choose_Clearance() const {
     if (lead > best.lead) best = Kick{target, velocity, lead};
   }
   return best;
-}
-
-bool StrongBehaviour::Room_Ahead(float room) const {
-  const Vector me = MyPos();
-  const AngleDeg ahead = (MarkerPosition(TheirGoal()) - me).dir();
-  const ball_race::Rivals rivals = Rivals();
-  return std::none_of(rivals.rival, rivals.rival + rivals.count, [&](const Rival &r) {
-    const float distance = r.pos.dist(me);
-    const AngleDeg off = std::fabs(GetNormalizeAngleDeg((r.pos - me).dir() - ahead));
-    return distance < kPressure || (distance < room && off < kAheadCone);
-  });
 }
 
 float StrongBehaviour::Tackle_Chance() const {
@@ -315,6 +310,11 @@ void StrongBehaviour::Kick_Ball(const Kick &k) {
     ScanFieldWithNeckNearPos(k.target);
     return;
   }
+  if (const std::optional<Vector> first = kick_planner::Preparing_Kick(Scene(), k.velocity)) {
+    kick_for_velocity(*first);
+    ScanFieldWithNeckNearPos(k.target);
+    return;
+  }
   PR_shot(k.target);
 }
 
@@ -323,30 +323,48 @@ void StrongBehaviour::Play_With_Ball() {
     Kick_Ball(*shot);
     return;
   }
-  const bool pressed = !Room_Ahead(kPressure);
-  const std::optional<Pass> pass = Choose_Pass();
-  if (pass && (pressed || pass->value >= kWorthPassing)) {
-    Kick_Ball(pass->kick);
+  const kick_planner::Scene scene = Scene();
+  const kick_planner::Weights weights = Weights();
+  kick_planner::Option best = kick_planner::Hold(scene, weights);
+  for (const auto &option :
+       {kick_planner::BestPass(scene, weights), kick_planner::BestDribble(scene, weights)})
+    if (option && option->value > best.value) best = *option;
+  if (best.kind != kick_planner::Kind::kHold) {
+    Kick_Ball(Kick{best.target, best.velocity, best.lead});
     return;
   }
-  if (Room_Ahead(CP_strong_dribble_room)) {
-    const Vector goal = MarkerPosition(TheirGoal());
-    const Vector stride = inside_field(MyPos() + (goal - MyPos()).SetLength(kDribbleStride));
-    PR_dribble_to_point(stride);
-    ScanFieldWithNeckNearPos(stride);
-    return;
-  }
-  if (pass) {
-    Kick_Ball(pass->kick);
-    return;
-  }
-  if (pressed || BallX() < CP_strong_clear_x) {
+  const float room = kick_planner::Room(scene, scene.ball, kPressure + 1);
+  if (room < kPressure && BallX() < CP_strong_clear_x) {
     Kick_Ball(Choose_Clearance());
     return;
   }
-  const Vector free = SelectBallDestinationUsingRMap(FALSE);
-  PR_dribble_to_point(free);
-  ScanFieldWithNeckNearPos(free);
+  Keep_Ball(scene, weights, room);
+}
+
+// With nothing better to do, the ball is kept: put where rivals get least near it when they
+// press, else the player turns the way it would like to dribble, the ball stopped at its feet
+// when it would roll away meanwhile.
+void StrongBehaviour::Keep_Ball(const kick_planner::Scene &scene,
+                                const kick_planner::Weights &weights, float room) {
+  if (room < kPressure) {
+    if (const std::optional<Vector> away = kick_planner::KeepAway(scene)) {
+      kick_for_velocity(*away);
+      ScanFieldNearBallWithNeck();
+      return;
+    }
+  }
+  const Vector next_ball = scene.ball + scene.ball_vel;
+  const Vector next_me = scene.me + scene.my_vel;
+  const float reach = MySize() + SP_ball_size + MyKickableMargin();
+  if (next_ball.dist(next_me) > kKeepInReach * reach) {
+    kick_for_velocity(next_me + Polar2Vector(MySize() + SP_ball_size + kFeetGap, MyBodyAng()) -
+                      scene.ball);
+    ScanFieldNearBallWithNeck();
+    return;
+  }
+  const AngleDeg turn = GetNormalizeAngleDeg(kick_planner::BestHeading(scene, weights) - MyBodyAng());
+  if (std::fabs(turn) > kHeadingSlack) cmd |= Do_Turn(turn);
+  ScanFieldNearBallWithNeck();
 }
 
 // A set piece is played like a ball won in play, but in one touch: a pass, else a clearance.

@@ -4,6 +4,7 @@
 
 #include "team/ball_race.h"
 #include "team/goal_cover.h"
+#include "team/kick_planner.h"
 #include "team/my_behaviour.h"
 
 // The stronger play (-strong_play on): the described play's kick-off, set pieces, skills
@@ -45,6 +46,9 @@ class StrongBehaviour : public MyBehaviour {
   // The safe pass of most value: the receiver reaches the ball before it stops, and no
   // opponent before the margin is spent.
   std::optional<Pass> Choose_Pass() const;
+  // The game as the kick planner sees it, and the numbers it weighs by.
+  kick_planner::Scene Scene() const;
+  kick_planner::Weights Weights() const;
   // The direction to clear the ball that keeps it longest from opponents, kicked as hard as
   // one touch allows.
   Kick Choose_Clearance() const;
@@ -85,8 +89,6 @@ class StrongBehaviour : public MyBehaviour {
   // Where to meet the dribbler: on the ball's way to our goal, the nearest point this player
   // reaches before the dribbler can bring the ball there.
   Vector Block_Point() const;
-  // Whether an opponent or a player of unknown team stands within room of the way ahead.
-  bool Room_Ahead(float room) const;
   // The fastest velocity one kick gives the ball in direction dir; 0 when none does.
   float One_Kick_Speed(AngleDeg dir) const;
 
@@ -98,6 +100,8 @@ class StrongBehaviour : public MyBehaviour {
   float recovered_ = 0;
 
   void Play_With_Ball();
+  void Keep_Ball(const kick_planner::Scene &scene, const kick_planner::Weights &weights,
+                 float room);
   // The goalie to its place: along its body's line without turning when it lies there.
   void Goalie_Step_To(Vector place);
   // Every opponent and player of unknown team known, as rivals for the ball.
