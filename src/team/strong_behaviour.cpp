@@ -109,6 +109,8 @@ constexpr float kRunningBack = 5;
 constexpr float kKeepInReach = 0.85f;
 constexpr float kFeetGap = 0.2f;
 constexpr AngleDeg kHeadingSlack = 10;
+// A pass's way counts as seen when a sight of the last this many cycles looked along it.
+constexpr int kFreshLook = 2;
 
 // Positioning never creeps slower than this.
 constexpr float kLeastPositioningPower = 20;
@@ -329,6 +331,7 @@ void StrongBehaviour::Play_With_Ball() {
   for (const auto &option :
        {kick_planner::BestPass(scene, weights), kick_planner::BestDribble(scene, weights)})
     if (option && option->value > best.value) best = *option;
+  if (best.kind == kick_planner::Kind::kPass && !Looked_Before_Passing(scene, best)) return;
   if (best.kind != kick_planner::Kind::kHold) {
     Kick_Ball(Kick{best.target, best.velocity, best.lead});
     return;
@@ -339,6 +342,25 @@ void StrongBehaviour::Play_With_Ball() {
     return;
   }
   Keep_Ball(scene, weights, room);
+}
+
+// A pass goes where the last sights looked: opponents out of sight are missing from the
+// model, and a pass into them is lost. Unpressed, the player keeps the ball and looks there
+// first; true when the pass may go.
+bool StrongBehaviour::Looked_Before_Passing(const kick_planner::Scene &scene,
+                                           const kick_planner::Option &pass) {
+  const AngleDeg dir = (pass.target - scene.ball).dir();
+  const AngleDeg neck_to = GetNormalizeAngleDeg(dir - MyBodyAng());
+  if (Looked_Towards(dir, kFreshLook) || kick_planner::Room(scene, scene.ball, kPressure) < kPressure ||
+      neck_to > SP_max_neck_angle || neck_to < SP_min_neck_angle)
+    return true;
+  const Vector next_ball = scene.ball + scene.ball_vel;
+  const Vector next_me = scene.me + scene.my_vel;
+  if (next_ball.dist(next_me) > kKeepInReach * (MySize() + SP_ball_size + MyKickableMargin()))
+    kick_for_velocity(next_me + Polar2Vector(MySize() + SP_ball_size + kFeetGap, MyBodyAng()) -
+                      scene.ball);
+  cmd |= Do_TurnNeck(neck_to - MyNeckRelAng());
+  return false;
 }
 
 // With nothing better to do, the ball is kept: put where rivals get least near it when they
@@ -385,8 +407,24 @@ void StrongBehaviour::Kick_Set_Piece() {
   Kick_Ball(kick);
 }
 
+void StrongBehaviour::Note_Sight() {
+  const int now = CurrentTime().t;
+  if (LastSightTime().t != now || glances_.front().cycle == now) return;
+  std::rotate(glances_.rbegin(), glances_.rbegin() + 1, glances_.rend());
+  glances_.front() = Glance{now, MyNeckGlobalAng(), MyViewAngle()};
+}
+
+bool StrongBehaviour::Looked_Towards(AngleDeg dir, int cycles) const {
+  const int now = CurrentTime().t;
+  return std::any_of(glances_.begin(), glances_.end(), [&](const Glance &g) {
+    return g.cycle >= 0 && now - g.cycle <= cycles &&
+           std::fabs(GetNormalizeAngleDeg(dir - g.neck)) <= g.half_width;
+  });
+}
+
 void StrongBehaviour::Behave_Play_On() {
   Count_Recovery();
+  Note_Sight();
   if (Resume_Play_On()) return;
   const Unum me = MyNumber();
   const Vector ball = BallAbsolutePosition();

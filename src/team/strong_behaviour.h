@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "team/ball_race.h"
@@ -78,6 +79,10 @@ class StrongBehaviour : public MyBehaviour {
   // Counts what recovery has taken from the half's capacity since the last decision; once
   // a decision, before any choice.
   void Count_Recovery();
+  // Remembers where this cycle's sight looked; once a decision.
+  void Note_Sight();
+  // Whether a sight of the last cycles given looked in direction dir (global).
+  bool Looked_Towards(AngleDeg dir, int cycles) const;
   // The chance that a tackle now strikes the ball, by where the ball lies from the body.
   float Tackle_Chance() const;
   // Whether an opponent (or a player of unknown team) has the ball within kicking reach.
@@ -98,8 +103,17 @@ class StrongBehaviour : public MyBehaviour {
   int half_ = 0;
   int counted_cycle_ = -1;
   float recovered_ = 0;
+  // The latest sights: when, where the neck pointed and half the view's width.
+  struct Glance {
+    int cycle = -1;
+    AngleDeg neck = 0;
+    AngleDeg half_width = 0;
+  };
+  static constexpr int kGlances = 4;
+  std::array<Glance, kGlances> glances_{};
 
   void Play_With_Ball();
+  bool Looked_Before_Passing(const kick_planner::Scene &scene, const kick_planner::Option &pass);
   void Keep_Ball(const kick_planner::Scene &scene, const kick_planner::Weights &weights,
                  float room);
   // The goalie to its place: along its body's line without turning when it lies there.
