@@ -40,6 +40,8 @@ float SP_control_radius = 2.0f;
 float SP_catch_prob = 1.0f;
 float SP_catch_area_l = 2.0f;
 float SP_catch_area_w = 1.0f;
+float SP_min_catch_angle = -90.0f;
+float SP_max_catch_angle = 90.0f;
 int SP_goalie_max_moves = 2;
 float SP_max_power = 100.0f;
 float SP_min_power = -100.0f;
@@ -198,6 +200,8 @@ const option_t kRows[] = {
     Real("catch_probability", SP_catch_prob),
     Real("catchable_area_l", SP_catch_area_l),
     Real("catchable_area_w", SP_catch_area_w),
+    Real("min_catch_angle", SP_min_catch_angle),
+    Real("max_catch_angle", SP_max_catch_angle),
     Int("goalie_max_moves", SP_goalie_max_moves),
     Real("maxpower", SP_max_power),
     Real("minpower", SP_min_power),

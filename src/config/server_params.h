@@ -44,6 +44,10 @@ extern float SP_control_radius;
 extern float SP_catch_prob;
 extern float SP_catch_area_l;
 extern float SP_catch_area_w;
+// The directions, from the goalie's body, it may catch in. The server sends them only to
+// clients of protocol 17 or later, and enforces them on all: the defaults are its own.
+extern float SP_min_catch_angle;
+extern float SP_max_catch_angle;
 extern int SP_goalie_max_moves;
 extern float SP_max_power;
 extern float SP_min_power;

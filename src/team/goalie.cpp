@@ -252,6 +252,9 @@ void MyBehaviour::Goalie_BeforeKickOff() {
 }
 
 void MyBehaviour::Goalie_PlayOn() {
+  // A catch that held is answered by the referee with the goalie's free kick, which has a
+  // branch of its own; still here before the move after it, the catch missed.
+  if (ballowner && !moved) ballowner = FALSE;
   if (ballowner) {
     Goalie_GoalieFreeKick();
     return;
@@ -289,8 +292,11 @@ void MyBehaviour::Goalie_PlayOn() {
 }
 
 Bool MyBehaviour::Goalie_May_Catch() const {
+  // The server turns a catch beyond its catch angles to the nearest it allows, and misses.
+  const AngleDeg ball = BallAngleFromBody();
   return Bool(BallCatchable() && !CatchBan() && !Back_Dash_Bars_Catch() &&
-              BallSpeed() > kMinCatchSpeed);
+              BallSpeed() > kMinCatchSpeed && ball >= SP_min_catch_angle &&
+              ball <= SP_max_catch_angle);
 }
 
 void MyBehaviour::Goalie_GoalieFreeKick() {

@@ -214,8 +214,11 @@ std::optional<Option> BestDribble(const Scene &s, const Weights &w) {
 Option Hold(const Scene &s, const Weights &w) {
   Option hold;
   hold.target = s.ball;
-  hold.lead = 0;
-  hold.value = PlaceValue(s, s.ball, w) + w.space * Room(s, s.ball, w.space_cap) - w.hold_cost;
+  hold.lead = ball_race::kUncontested;
+  std::for_each(s.rivals.rival, s.rivals.rival + s.rivals.count, [&](const Rival &r) {
+    hold.lead = std::min(hold.lead, CyclesToReach(r.pos, s.ball, r.reach, r.speed));
+  });
+  hold.value = option_value(s, s.ball, hold.lead, w) - w.hold_cost;
   return hold;
 }
 

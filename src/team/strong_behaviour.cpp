@@ -97,7 +97,7 @@ constexpr int kShotLookAhead = 8;
 // faces this far across the ball's direction, the ball in sight at the neck's side.
 constexpr float kSureCatch = 0.9f;
 constexpr float kGoalieAtPlace = 0.4f;
-constexpr float kOffAxis = 0.5f;
+constexpr float kGoalieRun = 3;
 constexpr AngleDeg kAcross = 80;
 constexpr AngleDeg kFacingAcross = 15;
 // Running back this much with the ball in our half is never spared.
@@ -606,11 +606,14 @@ void StrongBehaviour::Goalie_PlayOn() {
     }
   }
   const Vector place = WhereToDash();
-  if (!AtPos(place, kGoalieAtPlace)) {
-    Goalie_Step_To(place);
+  // A place far off is run to; near, the goalie stays across the ball's way and steps along
+  // its body's line, so that a shot finds it ready: turning after every move of the place
+  // left it facing out of goal when the shot came.
+  if (DistanceTo(place) > kGoalieRun) {
+    Dash2Point(place, SP_max_power);
     return;
   }
-  // Across the ball's direction, so that the first dash of a save goes sideways.
+  // Across the ball's direction, on the side the body already nearly faces.
   const AngleDeg ball = BallAngleFromBody();
   const AngleDeg left = Correct(ball - kAcross);
   const AngleDeg right = Correct(ball + kAcross);
@@ -618,23 +621,14 @@ void StrongBehaviour::Goalie_PlayOn() {
   if (std::fabs(turn) > kFacingAcross) {
     Turn(turn);
     TurnNeck(Correct(BallAngleFromNeck() - turn));
-  } else {
-    TurnNeck(BallAngleFromNeck());
-  }
-}
-
-void StrongBehaviour::Goalie_Step_To(Vector place) {
-  const Vector axis = Polar2Vector(1, MyBodyAng());
-  const Vector to = place - MyPos();
-  const float across = std::fabs(to.x * axis.y - to.y * axis.x);
-  if (across > kOffAxis) {
-    Dash2Point(place, SP_max_power);
     return;
   }
-  // Along the body's line, forward or back, the dash that lands there.
-  const float along = MP_IloczynSkalarny(to - MyVel(), axis);
-  const float power_rate = Keeper().accel / SP_max_power;
-  Dash(std::clamp(along / power_rate, -SP_max_power, SP_max_power));
+  const Vector axis = Polar2Vector(1, MyBodyAng());
+  const float along = MP_IloczynSkalarny(place - MyPos() - MyVel(), axis);
+  if (std::fabs(along) > kGoalieAtPlace) {
+    const float power_rate = Keeper().accel / SP_max_power;
+    Dash(std::clamp(along / power_rate, -SP_max_power, SP_max_power));
+  }
   TurnNeck(BallAngleFromNeck());
 }
 

@@ -116,8 +116,6 @@ class StrongBehaviour : public MyBehaviour {
   bool Looked_Before_Passing(const kick_planner::Scene &scene, const kick_planner::Option &pass);
   void Keep_Ball(const kick_planner::Scene &scene, const kick_planner::Weights &weights,
                  float room);
-  // The goalie to its place: along its body's line without turning when it lies there.
-  void Goalie_Step_To(Vector place);
   // Every opponent and player of unknown team known, as rivals for the ball.
   ball_race::Rivals Rivals() const;
   // The kick for k: at once when one touch gives the velocity, else the hard kick.

@@ -26,7 +26,7 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
   ASSERT_EQ(BaseOption::First, &SP_OPTION);
   ASSERT_EQ(SP_OPTION.Next, &PP_OPTION);
   ASSERT_EQ(PP_OPTION.Next, &CP_OPTION);
-  EXPECT_EQ(rows_of(SP_OPTION).size(), 152u);  // back_dash_rate and stamina_capacity included
+  EXPECT_EQ(rows_of(SP_OPTION).size(), 154u);  // back_dash_rate, stamina_capacity and the catch angles included
   EXPECT_EQ(rows_of(PP_OPTION).size(), 23u);
   // belief_log, event_clock, strong_play and the stronger play's numbers included
   EXPECT_EQ(rows_of(CP_OPTION).size(), 45u);
@@ -63,6 +63,7 @@ TEST_F(ParameterSets, DefaultsAreTheBuiltInValues) {
   EXPECT_EQ(CP_event_clock, 0);     // the tick clock unless asked for
   EXPECT_EQ(CP_strong_play, 0);     // the described play unless asked for
   EXPECT_FLOAT_EQ(SP_stamina_capacity, 130600.0f);
+  EXPECT_FLOAT_EQ(SP_max_catch_angle, 90.0f);  // the server's, which protocol 8 is not told
   EXPECT_STREQ(CP_host, "localhost");
   EXPECT_STREQ(MyTeamName, "Quorvex");
   EXPECT_FLOAT_EQ(CP_version, 8.05f);

@@ -466,17 +466,23 @@ TEST_F(GoalieTest, CatchesAFastBallUnlessBannedOrJustDashedBack) {
     Vector vel;
     int catchban;     // before the decision, which counts it down first
     float last_dash;  // the previous decision's
+    AngleDeg body;
     bool catches;
   } const cases[] = {
-      {"a good catch", {-0.5f, 0}, 0, 0, true},
-      {"a slow ball", {-0.05f, 0}, 0, 0, false},
-      {"the catch ban runs", {-0.5f, 0}, 3, 0, false},
-      {"the catch ban runs out", {-0.5f, 0}, 1, 0, true},
-      {"after a backward dash", {-0.5f, 0}, 0, -60, false},
-      {"after a forward dash", {-0.5f, 0}, 0, 60, true},
+      {"a good catch", {-0.5f, 0}, 0, 0, 0, true},
+      {"a slow ball", {-0.05f, 0}, 0, 0, 0, false},
+      {"the catch ban runs", {-0.5f, 0}, 3, 0, 0, false},
+      {"the catch ban runs out", {-0.5f, 0}, 1, 0, 0, true},
+      {"after a backward dash", {-0.5f, 0}, 0, -60, 0, false},
+      {"after a forward dash", {-0.5f, 0}, 0, 60, 0, true},
+      // The server catches no farther round than 90 degrees from the body: a catch there
+      // misses, and the goalie would take the miss for the ball in its hands.
+      {"the ball at the side", {-0.5f, 0}, 0, 0, -60, true},
+      {"the ball behind the side", {-0.5f, 0}, 0, 0, -70, false},
+      {"the ball behind", {-0.5f, 0}, 0, 0, 180, false},
   };
   for (const Case &c : cases) {
-    Localise(Vector(-50, 0), 0);
+    Localise(Vector(-50, 0), c.body);
     PlaceBall(Vector(-49, 0.5f), 1, c.vel, 1);  // 1.12 m away: catchable, not kickable
     me().catchban = c.catchban;
     me().dash[1] = c.last_dash;
@@ -487,7 +493,7 @@ TEST_F(GoalieTest, CatchesAFastBallUnlessBannedOrJustDashedBack) {
 
     if (c.catches) {
       EXPECT_EQ(pending().action_type, CMD_catch) << c.what;
-      EXPECT_NEAR(pending().action_angle, 26.5651f, kAngleTol) << c.what;  // atan(0.5 / 1)
+      EXPECT_NEAR(pending().action_angle, 26.5651f - c.body, kAngleTol) << c.what;  // atan(0.5 / 1)
       EXPECT_EQ(me().catchban, SP_catch_ban_cycle) << c.what;
       EXPECT_TRUE(me().ballowner) << c.what;
       EXPECT_FALSE(me().moved) << c.what;
@@ -497,6 +503,25 @@ TEST_F(GoalieTest, CatchesAFastBallUnlessBannedOrJustDashedBack) {
       EXPECT_FALSE(me().ballowner) << c.what;
     }
   }
+}
+
+// A catch that held turns play on into the goalie's free kick at the next cycle; when play
+// goes on instead, the catch missed, and the goalie plays on rather than waiting with a ball
+// it does not hold.
+TEST_F(GoalieTest, AMissedCatchLeavesItPlayingOn) {
+  InMode(PM_Play_On);
+  Localise(Vector(-50, 0), 0);
+  PlaceBall(Vector(-49, 0.5f), 1, Vector(-0.5f, 0), 1);
+  Decide();
+  ASSERT_EQ(pending().action_type, CMD_catch);
+
+  AtCycle(player().CurrentTime.t + 1);
+  Localise(Vector(-50, 0), 0);
+  PlaceBall(Vector(-46, 3), 1, Vector(1, 1), 1);  // punched away
+  Decide();
+  EXPECT_FALSE(me().ballowner);
+  EXPECT_NE(pending().action_type, CMD_move) << "no move after a catch that missed";
+  EXPECT_EQ(me().waitban, 0);
 }
 
 TEST_F(GoalieTest, AfterTheCatchItSkipsTheModeChangeThenMovesRandomlyInTheArea) {
