@@ -94,44 +94,90 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
   return best_place;
 }
 
-std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body, Vector ball,
-                              Vector ball_vel) {
-  const Vector axis = Polar2Vector(1, body);
-  const float power_rate = k.accel / SP_max_power;
-  float nearest = 0;
-  std::optional<float> toward;  // the run along the line to where the ball comes nearest
+namespace {
+
+// The ball's way towards the line, cycle by cycle, with where the goalie would coast to
+// meanwhile and how far a unit of speed from one dash now carries by then.
+template <typename Visit>
+void along_the_shot(const Keeper &k, Vector me, Vector my_vel, Vector ball, Vector ball_vel,
+                    Visit visit) {
   Vector drift;
   Vector step = my_vel;
-  float coast = 0;  // how far one dash's speed carries by then, per unit of speed
+  float coast = 0;
   float carry = 1;
   for (int t = 1; t <= kLongestSave; ++t) {
     ball += ball_vel;
     ball_vel *= SP_ball_decay;
-    if (ball.x < kLineX) break;
+    if (ball.x < kLineX) return;
     drift += step;
     step *= k.decay;
     coast += carry;
     carry *= k.decay;
+    if (visit(t, ball - me - drift, coast)) return;
+  }
+}
 
-    const Vector to_ball = ball - me - drift;
+}  // namespace
+
+std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body, Vector ball,
+                              Vector ball_vel) {
+  const Vector axis = Polar2Vector(1, body);
+  const float power_rate = k.accel / SP_max_power;
+  std::optional<float> power;
+  along_the_shot(k, me, my_vel, ball, ball_vel, [&](int t, Vector to_ball, float coast) {
     const float along = to_ball.x * axis.x + to_ball.y * axis.y;
     const float across = std::fabs(to_ball.x * axis.y - to_ball.y * axis.x);
     const float run = DashReach(k, t);
-    const float slack = std::sqrt(std::max(k.reach * k.reach - across * across, 0.0f));
-    const float short_of =
-        std::max(across - k.reach, 0.0f) + std::max(std::fabs(along) - slack - run, 0.0f);
-    if (short_of <= 0) {
-      // One dash now whose speed, coasting, ends the run on the ball; the next decision
-      // dashes again with what it sees then.
-      const float power = std::clamp(along, -run, run) / coast / power_rate;
-      return std::clamp(power, -SP_max_power, SP_max_power);
+    // Where on its line the goalie may stand then: with the ball in front within the catch,
+    // else anywhere within the kick.
+    std::optional<float> stop;
+    if (across <= k.reach) {
+      const float slack = std::sqrt(k.reach * k.reach - across * across);
+      const float lo = std::max(along - slack, -run);
+      const float hi = std::min(along, run);
+      if (lo <= hi) stop = std::clamp(along - slack / 2, lo, hi);
     }
-    if (!toward || short_of < nearest) {
+    if (!stop && across <= k.kick_reach) {
+      const float slack = std::sqrt(k.kick_reach * k.kick_reach - across * across);
+      if (std::fabs(along) - slack <= run) stop = std::clamp(along, -run, run);
+    }
+    if (!stop) return false;
+    // One dash now whose speed, coasting, ends the run there; the next decision dashes again
+    // with what it sees then.
+    power = std::clamp(*stop / coast / power_rate, -SP_max_power, SP_max_power);
+    return true;
+  });
+  return power;
+}
+
+std::optional<AngleDeg> SaveTurn(const Keeper &k, Vector me, Vector my_vel, Vector ball,
+                                 Vector ball_vel) {
+  std::optional<AngleDeg> heading;
+  along_the_shot(k, me, my_vel, ball, ball_vel, [&](int t, Vector to_ball, float) {
+    // The turn takes this cycle; the run the ones after.
+    if (to_ball.mod() - k.reach > DashReach(k, t - 1)) return false;
+    heading = to_ball.dir();
+    return true;
+  });
+  return heading;
+}
+
+std::optional<float> ChaseDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body,
+                               Vector ball, Vector ball_vel) {
+  const Vector axis = Polar2Vector(1, body);
+  std::optional<float> nearest;
+  std::optional<float> toward;
+  along_the_shot(k, me, my_vel, ball, ball_vel, [&](int t, Vector to_ball, float) {
+    const float along = to_ball.x * axis.x + to_ball.y * axis.y;
+    const float across = std::fabs(to_ball.x * axis.y - to_ball.y * axis.x);
+    const float short_of = std::max(across - k.reach, 0.0f) +
+                           std::max(std::fabs(along) - DashReach(k, t), 0.0f);
+    if (!nearest || short_of < *nearest) {
       nearest = short_of;
       toward = along;
     }
-  }
-  // Out of reach: the best try is the full dash towards where it comes nearest.
+    return false;
+  });
   if (!toward) return std::nullopt;
   return *toward < 0 ? -SP_max_power : SP_max_power;
 }

@@ -8,7 +8,8 @@
 // behind the stronger play's goalie. Our goal line is at x = -kFieldHalfLength. A shot is
 // the ball leaving at a fixed speed for any point of the goal mouth; the goalie sees it a
 // cycle late, then runs along its body's line (forward or back dashes) and catches the ball
-// within reach.
+// within reach. The server catches only in front of the body; a kick takes the ball on either
+// side, from nearer.
 namespace goal_cover {
 
 // How the goalie moves and how far it catches.
@@ -16,7 +17,8 @@ struct Keeper {
   float accel = 0.6f;  // what a full dash (max_power) adds to its speed
   float decay = 0.4f;
   float speed_max = 1;
-  float reach = 1;
+  float reach = 1;       // catching, the ball in front of the body
+  float kick_reach = 1;  // kicking, anywhere round it
 };
 
 // How far the goalie gets from rest in cycles full dashes.
@@ -36,10 +38,19 @@ Vector CoverPlace(const Keeper &k, Vector ball, Vector me, float shot_speed, flo
                   float max_depth, float enough);
 
 // The dash power, along the body's line, that brings the goalie at me (moving at my_vel)
-// soonest within reach of the rolling ball before it crosses the goal line; when none does,
-// the full dash towards where it comes nearest; none when the ball is over the line at
-// once.
+// soonest where it catches the rolling ball (or else kicks it) before it crosses the goal
+// line; none when no dash does.
 std::optional<float> SaveDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body, Vector ball,
                               Vector ball_vel);
+
+// When no dash along the body saves: the direction to turn to now, and run along after, that
+// meets the ball in front of the body before the line; none when that fails too.
+std::optional<AngleDeg> SaveTurn(const Keeper &k, Vector me, Vector my_vel, Vector ball,
+                                 Vector ball_vel);
+
+// The last try: the full dash along the body's line towards where the ball comes nearest;
+// none when the ball is over the line at once.
+std::optional<float> ChaseDash(const Keeper &k, Vector me, Vector my_vel, AngleDeg body,
+                               Vector ball, Vector ball_vel);
 
 }  // namespace goal_cover

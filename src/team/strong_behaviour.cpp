@@ -573,6 +573,7 @@ goal_cover::Keeper StrongBehaviour::Keeper() const {
   k.decay = static_cast<float>(type.player_decay);
   k.speed_max = static_cast<float>(type.player_speed_max);
   k.reach = SP_catch_area_l * kSureCatch;
+  k.kick_reach = (MySize() + SP_ball_size + MyKickableMargin()) * kSureCatch;
   return k;
 }
 
@@ -591,15 +592,33 @@ Vector StrongBehaviour::Goalie_Place() const {
 }
 
 void StrongBehaviour::Goalie_PlayOn() {
+  // A shot within kicking reach but out of the catch's: struck away at once, for the
+  // described goalie's clearance winds up over cycles the shot does not leave.
+  if (BallKickable() && !Goalie_May_Catch() && !BallOwner() && BallShotEndPoint().x != 0) {
+    Kick_Ball(Choose_Clearance());
+    return;
+  }
   // Holding, just having kicked, or with the ball to catch or kick, as the described goalie.
   if (BallOwner() || WaitBan() || Goalie_May_Catch() || BallKickable()) {
     MyBehaviour::Goalie_PlayOn();
     return;
   }
-  // A shot is met along the body's line: a turn would cost the cycle the save needs.
+  // A shot is met along the body's line: a turn costs a cycle of the save, and is made only
+  // when no dash saves but a run after it does.
   if (BallShotEndPoint().x != 0) {
-    if (const auto power = goal_cover::SaveDash(Keeper(), MyPos(), MyVel(), MyBodyAng(),
-                                                BallAbsolutePosition(), BallAbsoluteVelocity())) {
+    const Vector me = MyPos(), vel = MyVel(), ball = BallAbsolutePosition(),
+                 ball_vel = BallAbsoluteVelocity();
+    std::optional<float> power = goal_cover::SaveDash(Keeper(), me, vel, MyBodyAng(), ball, ball_vel);
+    if (!power) {
+      if (const auto heading = goal_cover::SaveTurn(Keeper(), me, vel, ball, ball_vel)) {
+        const AngleDeg turn = Correct(*heading - MyBodyAng());
+        Turn(turn);
+        TurnNeck(Correct(BallAngleFromNeck() - turn));
+        return;
+      }
+      power = goal_cover::ChaseDash(Keeper(), me, vel, MyBodyAng(), ball, ball_vel);
+    }
+    if (power) {
       Dash(*power);
       TurnNeck(BallAngleFromNeck());
       return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "config/server_params.h"
 #include "support/parameter_fixture.h"
@@ -14,7 +15,9 @@ namespace {
 using goal_cover::CoverPlace;
 using goal_cover::DashReach;
 using goal_cover::Keeper;
+using goal_cover::ChaseDash;
 using goal_cover::SaveDash;
+using goal_cover::SaveTurn;
 using goal_cover::WorstMargin;
 
 constexpr float kPowerRate = 0.006f;
@@ -98,19 +101,33 @@ TEST_F(GoalCoverTest, CoversTheMouthFromTheBisectorAsDeepAsItMay) {
   EXPECT_LE(CoverPlace(keeper, Vector(-10, 0), me, 2.7f, 30, 40, enough).x, -52.5f + 16.5f);
 }
 
-TEST_F(GoalCoverTest, DashesAlongItsLineToSaveAShotItCanReach) {
-  // Follow the save dash cycle by cycle as the server moves goalie and ball, until the ball
-  // is within reach (saved) or over the line.
-  const auto saved = [&](Vector me, AngleDeg body, Vector ball, Vector target) {
+TEST_F(GoalCoverTest, DashesAlongItsLineOrTurnsFirstToSaveAShotItCanReach) {
+  keeper.kick_reach = 0.95f;
+  // Follow the save cycle by cycle as the server moves goalie and ball, until the goalie can
+  // catch the ball (within reach and in front of its body, as the server catches) or kick it
+  // (saved), or the ball is over the line. Each cycle the goalie dashes along its line when
+  // that saves, else turns when a run after the turn saves, else dashes after the ball.
+  const auto saved = [&](Vector me, AngleDeg body, Vector ball, Vector target, bool *turned) {
     Vector vel;
     Vector bvel = (target - ball).SetLength(2.7f);
     // The goalie sees the shot a cycle late.
     ball += bvel;
     bvel *= SP_ball_decay;
     for (int t = 0; t < 20; ++t) {
-      if (me.dist(ball) <= keeper.reach) return true;
+      const Vector rel = ball - me;
+      const bool in_front = std::fabs(GetNormalizeAngleDeg(rel.dir() - body)) <= 90;
+      if ((rel.mod() <= keeper.reach && in_front) || rel.mod() <= keeper.kick_reach) return true;
       if (ball.x < -52.5f) return false;
-      const auto power = SaveDash(keeper, me, vel, body, ball, bvel);
+      std::optional<float> power = SaveDash(keeper, me, vel, body, ball, bvel);
+      if (!power) {
+        if (const auto heading = SaveTurn(keeper, me, vel, ball, bvel)) {
+          body = *heading;  // from rest, one turn faces any way
+          *turned = true;
+          power = 0;
+        } else {
+          power = ChaseDash(keeper, me, vel, body, ball, bvel);
+        }
+      }
       if (!power) return false;
       vel += Polar2Vector(*power * kPowerRate, body);
       if (vel.mod() > keeper.speed_max) vel = vel.SetLength(keeper.speed_max);
@@ -128,13 +145,21 @@ TEST_F(GoalCoverTest, DashesAlongItsLineToSaveAShotItCanReach) {
     Vector ball;
     Vector target;
     bool saves;
+    bool turns;
   } const cases[] = {
-      {"shot beside it, facing across", {-48, 0}, 90, {-36, 0}, {-52.5f, 4}, true},
-      {"the same shot to the other side: a back dash", {-48, 0}, 90, {-36, 0}, {-52.5f, -4}, true},
-      {"shot straight at it, facing the ball", {-48, 0}, 0, {-36, 0}, {-52.5f, 0}, true},
-      {"shot at the far post from 10 m", {-51.5f, -5}, 90, {-43, 0}, {-52.5f, 6.5f}, false},
+      {"shot beside it, facing across", {-48, 0}, 90, {-36, 0}, {-52.5f, 4}, true, false},
+      {"the same shot to the other side: a back dash to kick it", {-48, 0}, 90, {-36, 0},
+       {-52.5f, -2}, true, false},
+      {"shot straight at it, facing the ball", {-48, 0}, 0, {-36, 0}, {-52.5f, 0}, true, false},
+      {"across its line, out of a dash's reach: it turns and runs", {-49, 0}, 90, {-40, -15},
+       {-52.5f, -3}, true, true},
+      {"shot at the far post from 10 m", {-51.5f, -5}, 90, {-43, 0}, {-52.5f, 6.5f}, false, false},
   };
-  for (const Case &c : cases) EXPECT_EQ(saved(c.me, c.body, c.ball, c.target), c.saves) << c.what;
+  for (const Case &c : cases) {
+    bool turned = false;
+    EXPECT_EQ(saved(c.me, c.body, c.ball, c.target, &turned), c.saves) << c.what;
+    EXPECT_EQ(turned, c.turns) << c.what;
+  }
 }
 
 }  // namespace
