@@ -109,6 +109,10 @@ constexpr float kRunningBack = 5;
 constexpr float kKeepInReach = 0.85f;
 constexpr float kFeetGap = 0.2f;
 constexpr AngleDeg kHeadingSlack = 10;
+// A dribbled ball is followed while it rolls within this angle of the body; the neck looks
+// this many of its cycles ahead.
+constexpr AngleDeg kDribbleCone = 45;
+constexpr float kDribbleLook = 4;
 // A pass's way counts as seen when a sight of the last this many cycles looked along it.
 constexpr int kFreshLook = 2;
 
@@ -327,6 +331,7 @@ void StrongBehaviour::Play_With_Ball() {
   }
   const kick_planner::Scene scene = Scene();
   const kick_planner::Weights weights = Weights();
+  if (Follows_Dribble(scene)) return;
   kick_planner::Option best = kick_planner::Hold(scene, weights);
   for (const auto &option :
        {kick_planner::BestPass(scene, weights), kick_planner::BestDribble(scene, weights)})
@@ -334,6 +339,9 @@ void StrongBehaviour::Play_With_Ball() {
   if (best.kind == kick_planner::Kind::kPass && !Looked_Before_Passing(scene, best)) return;
   if (best.kind != kick_planner::Kind::kHold) {
     Kick_Ball(Kick{best.target, best.velocity, best.lead});
+    dribble_end_ = best.kind == kick_planner::Kind::kDribble && (cmd & CMD_kick) != 0
+                       ? CurrentTime().t + best.cycles
+                       : -1;
     return;
   }
   const float room = kick_planner::Room(scene, scene.ball, kPressure + 1);
@@ -342,6 +350,23 @@ void StrongBehaviour::Play_With_Ball() {
     return;
   }
   Keep_Ball(scene, weights, room);
+}
+
+// A dribbled ball is still within reach a cycle or two after the kick: kicked again, it would
+// run away twice as fast. Until it is to be met, the dribbler runs after it while it rolls
+// ahead and no rival is near; true when it did.
+bool StrongBehaviour::Follows_Dribble(const kick_planner::Scene &scene) {
+  if (CurrentTime().t >= dribble_end_) return false;
+  const Vector ahead = Global2RelativeToMyBody(scene.ball + scene.ball_vel);
+  const float touch = MySize() + SP_ball_size + kFeetGap;
+  if (ahead.x < touch || std::fabs(ahead.dir()) > kDribbleCone ||
+      kick_planner::Room(scene, scene.ball, kPressure) < kPressure) {
+    dribble_end_ = -1;
+    return false;
+  }
+  cmd |= Do_Dash(SP_max_power);
+  ScanFieldWithNeckNearPos(scene.ball + scene.ball_vel * kDribbleLook);
+  return true;
 }
 
 // A pass goes where the last sights looked: opponents out of sight are missing from the

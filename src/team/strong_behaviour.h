@@ -111,8 +111,11 @@ class StrongBehaviour : public MyBehaviour {
   };
   static constexpr int kGlances = 4;
   std::array<Glance, kGlances> glances_{};
+  // The cycle by which the ball of a dribble in progress is to be met; -1 none.
+  int dribble_end_ = -1;
 
   void Play_With_Ball();
+  bool Follows_Dribble(const kick_planner::Scene &scene);
   bool Looked_Before_Passing(const kick_planner::Scene &scene, const kick_planner::Option &pass);
   void Keep_Ball(const kick_planner::Scene &scene, const kick_planner::Weights &weights,
                  float room);

@@ -420,4 +420,53 @@ TEST_F(StrongTest, KeepsTheAccountOfTheHalfsStaminaCapacity) {
   EXPECT_GT(me().Positioning_Power(Vector(-10, 0)), 0);
 }
 
+// A dribbled ball is still within reach the cycle after the kick; kicked again it would run
+// away twice as fast, so the dribbler runs after it until it is to be met.
+TEST_F(StrongTest, RunsAfterItsDribbleInsteadOfKickingItAgain) {
+  InMode(PM_Play_On);
+  model().effort = 1;
+  AtCycle(100);
+  OnTheBall(Vector(0, 0));
+  Put('r', 5, Vector(-5, 25));  // nobody near, nobody to pass to
+  const float rate = me().BallKickRate();
+  Decide();
+  ASSERT_EQ(pending().action_type, CMD_kick) << "the dribble's kick";
+  const float power = pending().action_power;
+  const AngleDeg dir = pending().action_angle;
+  const Vector kicked = Polar2Vector(power * rate, dir);
+
+  // The player was running when it kicked, and coasted on meanwhile.
+  AtCycle(101);
+  Localise(Vector(0.6f, 0), 0);
+  PlaceBall(Vector(0.6f, 0) + kicked, 1, kicked * 0.94f, 1);
+  ASSERT_TRUE(me().BallKickable()) << "the case needs the ball still within reach";
+  Decide();
+  EXPECT_EQ(pending().action_type, CMD_dash);
+  EXPECT_GT(pending().action_power, 0);
+}
+
+// Opponents out of sight are missing from the model: a pass goes where the last sights looked,
+// and unpressed the passer looks there first.
+TEST_F(StrongTest, LooksAlongAPassBeforePlayingIt) {
+  InMode(PM_Play_On);
+  AtCycle(200);
+  OnTheBall(Vector(0, 0));
+  Put('l', 9, Vector(0, 15));      // to the left of the body's line, in the neck's range
+  Put('r', 5, Vector(6, -2));      // blocks the dribble upfield, presses nobody
+  Put('r', 6, Vector(-3, -4));
+  MarkSight();                     // this sight looked straight ahead
+  Decide();
+  EXPECT_NE(pending().action_type, CMD_kick) << "no pass where it has not looked";
+  ASSERT_EQ(pending().turn_neck_type, CMD_turn_neck);
+  const AngleDeg look = pending().turn_neck_angle;
+  EXPECT_GT(look, 45) << "the neck turns towards the receiver";
+
+  AtCycle(201);
+  OnTheBall(Vector(0, 0));
+  model().SetMyNeckRelAng(look);
+  MarkSight();
+  Decide();
+  EXPECT_EQ(pending().action_type, CMD_kick) << "seen, the pass goes";
+}
+
 }  // namespace
