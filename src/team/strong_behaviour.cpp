@@ -45,10 +45,11 @@ constexpr int kClearanceWatch = 20;
 // Marking happens with the ball in this part of the field and the opponents on it; the
 // marker stands this far goal side of its man.
 constexpr float kMarkingBallX = 10;
-// Opponents this near our goal are marked; a marker this far from its post runs at full
-// power.
+// Opponents this near our goal are marked, where they will be this many cycles on; a marker
+// this far from its post runs at full power.
 constexpr float kMarkingRadius = 35;
-constexpr float kMarkChase = 3;
+constexpr float kMarkAhead = 3;
+constexpr float kMarkChase = 1;
 constexpr float kMarkGap = 1.5f;
 // Set pieces: a touch this firm is worth settling on the ball for, up to the decision of the
 // set piece given; facing the ball within this angle, this close (m), at this dash.
@@ -525,7 +526,11 @@ std::optional<Vector> StrongBehaviour::Marked_Opponent() const {
   int dangers = 0;
   for (Unum n = kFirstUnum; n <= kLastUnum; ++n) {
     if (!OpponentPositionValid(n)) continue;
-    const Vector opponent = OpponentAbsolutePosition(n);
+    // Where the man is going: a marker that follows where he was is left behind as he runs
+    // at our goal.
+    const Vector opponent = OpponentAbsolutePosition(n) +
+                            (OpponentVelocityValid(n) ? OpponentAbsoluteVelocity(n) * kMarkAhead
+                                                      : Vector());
     if (opponent.dist(goal) <= kMarkingRadius && opponent.dist(ball) >= kDribblerNear)
       danger[dangers++] = opponent;
   }
