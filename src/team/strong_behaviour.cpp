@@ -110,6 +110,10 @@ constexpr float kRunningBack = 5;
 constexpr float kKeepInReach = 0.85f;
 constexpr float kFeetGap = 0.2f;
 constexpr AngleDeg kHeadingSlack = 10;
+// The view narrows, for a sight every cycle, with the ball this near, and widens again when
+// it is this far.
+constexpr float kNarrowViewOn = 12;
+constexpr float kNarrowViewOff = 16;
 // A dribbled ball is followed while it rolls within this angle of the body; the neck looks
 // this many of its cycles ahead.
 constexpr AngleDeg kDribbleCone = 45;
@@ -440,6 +444,16 @@ void StrongBehaviour::Note_Sight() {
   glances_.front() = Glance{now, MyNeckGlobalAng(), MyViewAngle()};
 }
 
+void StrongBehaviour::Choose_View() {
+  // Near the ball every cycle's sight counts: a ball seen every other cycle is a third of a
+  // metre off when it is kicked or tackled, and a kick or tackle at its edge misses. Farther
+  // off the wider view sees more of the field.
+  const float distance = BallPositionValid() ? BallDistance() : kNarrowViewOff + 1;
+  const bool narrow = MyViewWidth() == VW_Narrow;
+  const bool near = distance < (narrow ? kNarrowViewOff : kNarrowViewOn);
+  cmd |= Do_ChangeView(VQ_High, near ? VW_Narrow : VW_Normal);
+}
+
 bool StrongBehaviour::Looked_Towards(AngleDeg dir, int cycles) const {
   const int now = CurrentTime().t;
   return std::any_of(glances_.begin(), glances_.end(), [&](const Glance &g) {
@@ -451,6 +465,7 @@ bool StrongBehaviour::Looked_Towards(AngleDeg dir, int cycles) const {
 void StrongBehaviour::Behave_Play_On() {
   Count_Recovery();
   Note_Sight();
+  Choose_View();
   if (Resume_Play_On()) return;
   const Unum me = MyNumber();
   const Vector ball = BallAbsolutePosition();

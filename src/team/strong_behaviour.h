@@ -79,6 +79,8 @@ class StrongBehaviour : public MyBehaviour {
   // Counts what recovery has taken from the half's capacity since the last decision; once
   // a decision, before any choice.
   void Count_Recovery();
+  // The view's width for the ball's distance; once a decision.
+  void Choose_View();
   // Remembers where this cycle's sight looked; once a decision.
   void Note_Sight();
   // Whether a sight of the last cycles given looked in direction dir (global).
