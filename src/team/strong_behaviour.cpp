@@ -465,7 +465,12 @@ bool StrongBehaviour::Looked_Towards(AngleDeg dir, int cycles) const {
 void StrongBehaviour::Behave_Play_On() {
   Count_Recovery();
   Note_Sight();
+  Decide_Play_On();
+  // Last, for the skills read the decision's bits as the body and neck commands given.
   Choose_View();
+}
+
+void StrongBehaviour::Decide_Play_On() {
   if (Resume_Play_On()) return;
   const Unum me = MyNumber();
   const Vector ball = BallAbsolutePosition();

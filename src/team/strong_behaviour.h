@@ -116,6 +116,8 @@ class StrongBehaviour : public MyBehaviour {
   // The cycle by which the ball of a dribble in progress is to be met; -1 none.
   int dribble_end_ = -1;
 
+  // Play on's choice of body and neck commands.
+  void Decide_Play_On();
   void Play_With_Ball();
   bool Follows_Dribble(const kick_planner::Scene &scene);
   bool Looked_Before_Passing(const kick_planner::Scene &scene, const kick_planner::Option &pass);
