@@ -272,7 +272,7 @@ void MyBehaviour::Goalie_PlayOn() {
     return;
   }
   if (BallKickable()) {
-    pass_or_clear(*this);
+    Goalie_Pass();
     cmd |= Do_ChangeView(VQ_High, VW_Narrow);
     ballowner = FALSE;
     WaitBan(kKickWait);
@@ -324,7 +324,7 @@ void MyBehaviour::Goalie_GoalieFreeKick() {
     }
     return;
   }
-  pass_or_clear(*this);
+  Goalie_Pass();
   cmd |= Do_ChangeView(VQ_High, VW_Narrow);
   WaitBan(kKickWait);
   ballowner = FALSE;
@@ -345,9 +345,17 @@ void MyBehaviour::Goalie_GoalKick() {
     // The kick below takes the body's slot, so only the neck is straightened.
     if (MyBodyAng() != 0) TurnNeck(-MyNeckRelAng());
   }
-  PP_Pass(PP_TeammateToPassWithMem(kGoalKickFirstReceiver));
+  Goalie_Pass();
   cmd |= Do_ChangeView(VQ_High, VW_Narrow);
   WaitBan(kKickWait);
+}
+
+void MyBehaviour::Goalie_Pass() {
+  if (PlayMode() == PM_My_Goal_Kick) {
+    PP_Pass(PP_TeammateToPassWithMem(kGoalKickFirstReceiver));
+  } else {
+    pass_or_clear(*this);
+  }
 }
 
 void MyBehaviour::Greetings() {}

@@ -155,6 +155,9 @@ class MyBehaviour : public BaseBehaviour {
   float EndX() const;
   Vector MyEndPosition() const;
   Vector BallShotEndPoint() const;
+  // The goalie's kick with the ball at its feet: the goal kick's pass, else a pass or a
+  // clearance; a stronger play kicks in its own way.
+  virtual void Goalie_Pass();
   // Where the goalie goes in play; a stronger play puts its own place in its place.
   virtual Vector WhereToDash() const;
   Bool WhereAmI() const;

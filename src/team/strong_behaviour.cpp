@@ -101,6 +101,8 @@ constexpr float kGoalieAtPlace = 0.4f;
 constexpr float kGoalieRun = 3;
 constexpr AngleDeg kAcross = 80;
 constexpr AngleDeg kFacingAcross = 15;
+// The goalie passes only with this many cycles to spare.
+constexpr int kSafeGoaliePass = 6;
 // Running back this much with the ball in our half is never spared.
 constexpr float kRunningBack = 5;
 
@@ -699,6 +701,18 @@ void StrongBehaviour::Goalie_PlayOn() {
     Dash(std::clamp(along / power_rate, -SP_max_power, SP_max_power));
   }
   TurnNeck(BallAngleFromNeck());
+}
+
+// The goalie's ball goes to a teammate only when the pass is far safer than open play's;
+// else it is cleared long. A goal kick played short to a man pressed near our area was, in
+// logged matches, the start of one goal in seven.
+void StrongBehaviour::Goalie_Pass() {
+  const std::optional<Pass> pass = Choose_Pass();
+  if (pass && pass->kick.lead >= kSafeGoaliePass) {
+    Kick_Ball(pass->kick);
+    return;
+  }
+  Kick_Ball(Choose_Clearance());
 }
 
 Vector StrongBehaviour::WhereToDash() const {

@@ -26,6 +26,7 @@ class StrongBehaviour : public MyBehaviour {
   Vector WhereToDash() const override;
   void Goalie_PlayOn() override;
   Bool Back_Dash_Bars_Catch() const override { return FALSE; }
+  void Goalie_Pass() override;
   void Kick_Set_Piece() override;
   void Go_To_Place(Vector target, float tolerance, float power) override;
 

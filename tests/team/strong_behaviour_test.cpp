@@ -469,4 +469,69 @@ TEST_F(StrongTest, LooksAlongAPassBeforePlayingIt) {
   EXPECT_EQ(pending().action_type, CMD_kick) << "seen, the pass goes";
 }
 
+// The goalie's ball goes to a teammate only when the pass is far safer than open play asks;
+// a man pressed near our area gets nothing, and the ball is cleared long and upfield.
+TEST_F(StrongTest, TheGoalieClearsLongUnlessAPassIsFarSafe) {
+  CP_goalie = 1;
+  CP_strong_pass_margin = 2;
+  me().started = TRUE;
+  model().stamina = SP_stamina_max;
+  model().effort = 1;
+  struct Case {
+    const char *what;
+    Vector rival;
+    bool passes;
+  } const cases[] = {
+      {"the receiver free", {-20, 30}, true},
+      // Open play would pass here: the ball keeps a lead of three cycles.
+      {"a rival not far from the receiver", {-10, -12}, false},
+  };
+  for (const Case &c : cases) {
+    InMode(PM_Play_On);
+    Localise(Vector(-48, 0), 0);
+    PlaceBall(Vector(-47.4f, 0), 1, Vector(), 1);
+    Put('l', 3, Vector(-30, -18));
+    Put('r', 9, c.rival);
+    me().Goalie_Pass();
+    ASSERT_EQ(pending().action_type, CMD_kick) << c.what;
+    const Vector kicked = Polar2Vector(pending().action_power, pending().action_angle);
+    const AngleDeg to_receiver = (Vector(-30, -18) - Vector(-47.4f, 0)).dir();
+    EXPECT_EQ(std::fabs(kicked.dir() - to_receiver) < 15, c.passes) << c.what;
+    if (!c.passes) {
+      EXPECT_LT(std::fabs(kicked.dir()), 75) << c.what << ": upfield";
+      EXPECT_GT(pending().action_power, 90) << c.what << ": long";
+    }
+    pending().clear_types();
+  }
+}
+
+// Near the ball the view narrows for a sight every cycle; it widens again only a few metres
+// farther, so that a ball at the edge does not flip it every cycle.
+TEST_F(StrongTest, NarrowsItsViewNearTheBall) {
+  InMode(PM_Play_On);
+  struct Case {
+    const char *what;
+    Vwidth now;
+    float ball_distance;
+    std::optional<Vwidth> change;
+  } const cases[] = {
+      {"far, normal", VW_Normal, 30, std::nullopt},
+      {"near, normal", VW_Normal, 8, VW_Narrow},
+      {"between, narrow", VW_Narrow, 14, std::nullopt},
+      {"between, normal", VW_Normal, 14, std::nullopt},
+      {"far, narrow", VW_Narrow, 20, VW_Normal},
+  };
+  for (const Case &c : cases) {
+    player().ViewWidth = c.now;
+    Localise(Vector(0, 0), 0);
+    PlaceBall(Vector(-c.ball_distance, 3), 1, Vector(), 1);
+    Put('r', 9, Vector(-c.ball_distance - 1, 3));
+    Decide();
+    EXPECT_EQ(pending().change_view_type == CMD_change_view, c.change.has_value()) << c.what;
+    if (c.change) {
+      EXPECT_EQ(pending().change_view_width, *c.change) << c.what;
+    }
+  }
+}
+
 }  // namespace
