@@ -64,6 +64,7 @@ constexpr float kSettlingDash = 20;
 constexpr float kOnBall = 0.3f;
 constexpr float kSureTackle = 0.8f;
 constexpr AngleDeg kTackleFacing = 90;
+constexpr float kTackleNearGoal = 25;
 
 // A dribbler: near a ball rolling slower than this; he runs with it at about this speed. The
 // blocker stands on the ball's way from this near, at points this far apart, and no nearer
@@ -484,10 +485,11 @@ void StrongBehaviour::Decide_Play_On() {
     Play_With_Ball();
     return;
   }
-  // An opponent on the ball within our tackle: strike it upfield. The tackle roots the
-  // player for some cycles, so only a likely one facing their half.
+  // An opponent on the ball within our tackle near our goal: strike it upfield. The tackle
+  // roots the player for ten cycles whether it strikes or not, and the struck ball mostly
+  // goes to an opponent, so only a likely one, facing their half, where a shot threatens.
   if (may_play_ball && std::fabs(MyBodyAng()) < kTackleFacing && Opponent_On_Ball() &&
-      Tackle_Chance() >= kSureTackle) {
+      ball.dist(MarkerPosition(MyGoal())) < kTackleNearGoal && Tackle_Chance() >= kSureTackle) {
     cmd |= Do_Tackle(SP_max_power);
     ScanFieldNearBallWithNeck();
     return;
