@@ -35,8 +35,12 @@ int CP_strong_play = 0;
 float CP_strong_shoot_distance = 24;
 int CP_strong_shoot_margin = 1;
 int CP_strong_pass_margin = 4;
-float CP_strong_pass_forward_weight = 1;
-float CP_strong_dribble_room = 5;
+int CP_strong_dribble_margin = 1;
+float CP_strong_room_weight = 1.5f;
+float CP_strong_lead_weight = 0.5f;
+float CP_strong_goal_pull = 0.8f;
+float CP_strong_hold_cost = 1;
+float CP_strong_narrow_view = 12;
 float CP_strong_clear_x = -10;
 float CP_strong_positioning_power = 70;
 float CP_strong_budget_share = 1.5f;
@@ -86,8 +90,12 @@ const option_t kRows[] = {
     Real("strong_shoot_distance", CP_strong_shoot_distance),
     Int("strong_shoot_margin", CP_strong_shoot_margin),
     Int("strong_pass_margin", CP_strong_pass_margin),
-    Real("strong_pass_forward_weight", CP_strong_pass_forward_weight),
-    Real("strong_dribble_room", CP_strong_dribble_room),
+    Int("strong_dribble_margin", CP_strong_dribble_margin),
+    Real("strong_room_weight", CP_strong_room_weight),
+    Real("strong_lead_weight", CP_strong_lead_weight),
+    Real("strong_goal_pull", CP_strong_goal_pull),
+    Real("strong_hold_cost", CP_strong_hold_cost),
+    Real("strong_narrow_view", CP_strong_narrow_view),
     Real("strong_clear_x", CP_strong_clear_x),
     Real("strong_positioning_power", CP_strong_positioning_power),
     Real("strong_budget_share", CP_strong_budget_share),

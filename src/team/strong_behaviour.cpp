@@ -64,7 +64,6 @@ constexpr float kSettlingDash = 20;
 constexpr float kOnBall = 0.3f;
 constexpr float kSureTackle = 0.8f;
 constexpr AngleDeg kTackleFacing = 90;
-constexpr float kTackleNearGoal = 25;
 
 // A dribbler: near a ball rolling slower than this; he runs with it at about this speed. The
 // blocker stands on the ball's way from this near, at points this far apart, and no nearer
@@ -113,10 +112,8 @@ constexpr float kRunningBack = 5;
 constexpr float kKeepInReach = 0.85f;
 constexpr float kFeetGap = 0.2f;
 constexpr AngleDeg kHeadingSlack = 10;
-// The view narrows, for a sight every cycle, with the ball this near, and widens again when
-// it is this far.
-constexpr float kNarrowViewOn = 12;
-constexpr float kNarrowViewOff = 16;
+// A narrow view widens again only this much farther than it narrowed.
+constexpr float kNarrowViewSlack = 4;
 // A dribbled ball is followed while it rolls within this angle of the body; the neck looks
 // this many of its cycles ahead.
 constexpr AngleDeg kDribbleCone = 45;
@@ -216,6 +213,11 @@ kick_planner::Scene StrongBehaviour::Scene() const {
 kick_planner::Weights StrongBehaviour::Weights() const {
   kick_planner::Weights w;
   w.pass_margin = CP_strong_pass_margin;
+  w.dribble_margin = CP_strong_dribble_margin;
+  w.space = CP_strong_room_weight;
+  w.lead = CP_strong_lead_weight;
+  w.goal_pull = CP_strong_goal_pull;
+  w.hold_cost = CP_strong_hold_cost;
   return w;
 }
 
@@ -451,9 +453,11 @@ void StrongBehaviour::Choose_View() {
   // Near the ball every cycle's sight counts: a ball seen every other cycle is a third of a
   // metre off when it is kicked or tackled, and a kick or tackle at its edge misses. Farther
   // off the wider view sees more of the field.
-  const float distance = BallPositionValid() ? BallDistance() : kNarrowViewOff + 1;
+  const float on = CP_strong_narrow_view;
+  const float off = on + kNarrowViewSlack;
+  const float distance = BallPositionValid() ? BallDistance() : off + 1;
   const bool narrow = MyViewWidth() == VW_Narrow;
-  const bool near = distance < (narrow ? kNarrowViewOff : kNarrowViewOn);
+  const bool near = distance < (narrow ? off : on);
   cmd |= Do_ChangeView(VQ_High, near ? VW_Narrow : VW_Normal);
 }
 
@@ -485,11 +489,10 @@ void StrongBehaviour::Decide_Play_On() {
     Play_With_Ball();
     return;
   }
-  // An opponent on the ball within our tackle near our goal: strike it upfield. The tackle
-  // roots the player for ten cycles whether it strikes or not, and the struck ball mostly
-  // goes to an opponent, so only a likely one, facing their half, where a shot threatens.
+  // An opponent on the ball within our tackle: strike it upfield. The tackle roots the
+  // player for some cycles, so only a likely one facing their half.
   if (may_play_ball && std::fabs(MyBodyAng()) < kTackleFacing && Opponent_On_Ball() &&
-      ball.dist(MarkerPosition(MyGoal())) < kTackleNearGoal && Tackle_Chance() >= kSureTackle) {
+      Tackle_Chance() >= kSureTackle) {
     cmd |= Do_Tackle(SP_max_power);
     ScanFieldNearBallWithNeck();
     return;

@@ -29,7 +29,7 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
   EXPECT_EQ(rows_of(SP_OPTION).size(), 154u);  // back_dash_rate, stamina_capacity and the catch angles included
   EXPECT_EQ(rows_of(PP_OPTION).size(), 23u);
   // belief_log, event_clock, strong_play and the stronger play's numbers included
-  EXPECT_EQ(rows_of(CP_OPTION).size(), 45u);
+  EXPECT_EQ(rows_of(CP_OPTION).size(), 49u);
 
   std::set<std::string> keys;
   std::set<const void *> variables;

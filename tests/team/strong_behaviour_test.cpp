@@ -190,30 +190,27 @@ TEST_F(StrongTest, TheGoalieCatchesRightAfterTheBackDashThatSaved) {
   }
 }
 
-TEST_F(StrongTest, TacklesAnOpponentOnTheBallOnlyWhenItIsLikelyUpfieldAndNearOurGoal) {
+TEST_F(StrongTest, TacklesAnOpponentOnTheBallOnlyWhenItIsLikelyAndUpfield) {
   SP_tackle_dist = 2;
   SP_tackle_width = 1.25f;
   SP_tackle_exponent = 6;
   struct Case {
     const char *what;
-    Vector me;
     AngleDeg body;
     Vector ball;  // from the player
     Vector opponent;
     bool tackles;
   } const cases[] = {
-      {"opponent on the ball just out of kicking reach", {-35, 5}, 0, {1.3f, 0}, {1.9f, 0.3f}, true},
-      {"ball loose, nobody on it", {-35, 5}, 0, {1.3f, 0}, {15, 10}, false},
-      {"ball beyond the tackle's reach", {-35, 5}, 0, {2.2f, 0}, {2.8f, 0.3f}, false},
-      {"facing our own goal", {-35, 5}, 180, {-1.3f, 0}, {-1.9f, 0.3f}, false},
-      // Rooted for ten cycles, with the struck ball mostly going to an opponent, the tackler
-      // is worth less than a man goal side of the dribbler where no shot threatens.
-      {"far from our goal", {-20, 5}, 0, {1.3f, 0}, {1.9f, 0.3f}, false},
+      {"opponent on the ball just out of kicking reach", 0, {1.3f, 0}, {1.9f, 0.3f}, true},
+      {"ball loose, nobody on it", 0, {1.3f, 0}, {15, 10}, false},
+      {"ball beyond the tackle's reach", 0, {2.2f, 0}, {2.8f, 0.3f}, false},
+      {"facing our own goal", 180, {-1.3f, 0}, {-1.9f, 0.3f}, false},
   };
+  const Vector me(-20, 5);
   for (const Case &c : cases) {
-    Localise(c.me, c.body);
-    PlaceBall(c.me + c.ball, 1, Vector(), 1);
-    Put('r', 7, c.me + c.opponent);
+    Localise(me, c.body);
+    PlaceBall(me + c.ball, 1, Vector(), 1);
+    Put('r', 7, me + c.opponent);
     Decide();
     EXPECT_EQ(pending().action_type == CMD_tackle, c.tackles) << c.what;
   }
