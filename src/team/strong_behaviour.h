@@ -116,6 +116,9 @@ class StrongBehaviour : public MyBehaviour {
   std::array<Glance, kGlances> glances_{};
   // The cycle by which the ball of a dribble in progress is to be met; -1 none.
   int dribble_end_ = -1;
+  // The way the player turned to while keeping the ball, and when.
+  AngleDeg heading_ = 0;
+  int heading_cycle_ = -100;
 
   // Play on's choice of body and neck commands.
   void Decide_Play_On();
