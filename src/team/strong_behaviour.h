@@ -116,6 +116,8 @@ class StrongBehaviour : public MyBehaviour {
   std::array<Glance, kGlances> glances_{};
   // The cycle by which the ball of a dribble in progress is to be met; -1 none.
   int dribble_end_ = -1;
+  // Whether this decision plays the ball (on it, going for it or meeting its dribbler).
+  bool playing_ball_ = true;
   // The way the player turned to while keeping the ball, and when.
   AngleDeg heading_ = 0;
   int heading_cycle_ = -100;
