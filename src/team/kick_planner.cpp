@@ -41,10 +41,8 @@ constexpr float kBodyClearance = 0.1f;
 // A ball farther round than this from the body's front is not dribbled: it would hit the
 // player on its way.
 constexpr AngleDeg kDribbleBallSide = 100;
-// The dribble directions tried for turning to; the one already turned to is worth this much
-// more, so that nearly equal ways do not turn the player every cycle.
+// The dribble directions tried for turning to.
 constexpr int kHeadings = 16;
-constexpr float kKeptHeading = 2;
 
 // Keeping the ball: where in the kickable area it may be put (shares of the margin beyond
 // the bodies' touch), and the directions tried round the body.
@@ -224,8 +222,8 @@ Option Hold(const Scene &s, const Weights &w) {
   return hold;
 }
 
-AngleDeg BestHeading(const Scene &s, const Weights &w, std::optional<AngleDeg> kept) {
-  AngleDeg best_heading = kept.value_or((s.their_goal - s.me).dir());
+AngleDeg BestHeading(const Scene &s, const Weights &w) {
+  AngleDeg best_heading = (s.their_goal - s.me).dir();
   float best_value = -1e9f;
   for (int k = 0; k < kHeadings; ++k) {
     Scene turned = s;
@@ -234,13 +232,9 @@ AngleDeg BestHeading(const Scene &s, const Weights &w, std::optional<AngleDeg> k
     turned.ball_vel = Vector();
     turned.ball = s.me + Polar2Vector(s.size + SP_ball_size + 0.2f, turned.body);
     const std::optional<Option> dribble = BestDribble(turned, w);
-    if (!dribble) continue;
-    const bool same = kept && std::fabs(GetNormalizeAngleDeg(turned.body - *kept)) <=
-                                  180.0f / kHeadings;
-    const float value = dribble->value + (same ? kKeptHeading : 0);
-    if (value > best_value) {
-      best_value = value;
-      best_heading = same ? *kept : turned.body;
+    if (dribble && dribble->value > best_value) {
+      best_value = dribble->value;
+      best_heading = turned.body;
     }
   }
   return best_heading;

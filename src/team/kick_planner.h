@@ -96,9 +96,8 @@ std::optional<Option> BestDribble(const Scene &s, const Weights &w);
 Option Hold(const Scene &s, const Weights &w);
 
 // The way this player would most like to dribble, whatever its body faces: for turning to it
-// while the ball is safe. The way kept from before, if any, is kept unless another is
-// clearly better.
-AngleDeg BestHeading(const Scene &s, const Weights &w, std::optional<AngleDeg> kept);
+// while the ball is safe.
+AngleDeg BestHeading(const Scene &s, const Weights &w);
 
 // Where to put the ball within reach next cycle so that a rival gets least near it: the
 // kick's velocity; none when no such kick is possible.

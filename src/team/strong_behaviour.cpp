@@ -112,8 +112,6 @@ constexpr float kRunningBack = 5;
 constexpr float kKeepInReach = 0.85f;
 constexpr float kFeetGap = 0.2f;
 constexpr AngleDeg kHeadingSlack = 10;
-// The way turned to is kept while the ball is kept, for this many cycles without a new look.
-constexpr int kHeadingMemory = 3;
 // A narrow view widens again only this much farther than it narrowed.
 constexpr float kNarrowViewSlack = 4;
 // A dribbled ball is followed while it rolls within this angle of the body; the neck looks
@@ -421,12 +419,7 @@ void StrongBehaviour::Keep_Ball(const kick_planner::Scene &scene,
     ScanFieldNearBallWithNeck();
     return;
   }
-  const int now = CurrentTime().t;
-  const std::optional<AngleDeg> kept =
-      now - heading_cycle_ <= kHeadingMemory ? std::optional<AngleDeg>(heading_) : std::nullopt;
-  heading_ = kick_planner::BestHeading(scene, weights, kept);
-  heading_cycle_ = now;
-  const AngleDeg turn = GetNormalizeAngleDeg(heading_ - MyBodyAng());
+  const AngleDeg turn = GetNormalizeAngleDeg(kick_planner::BestHeading(scene, weights) - MyBodyAng());
   if (std::fabs(turn) > kHeadingSlack) cmd |= Do_Turn(turn);
   ScanFieldNearBallWithNeck();
 }

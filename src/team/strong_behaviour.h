@@ -118,9 +118,6 @@ class StrongBehaviour : public MyBehaviour {
   int dribble_end_ = -1;
   // Whether this decision plays the ball (on it, going for it or meeting its dribbler).
   bool playing_ball_ = true;
-  // The way the player turned to while keeping the ball, and when.
-  AngleDeg heading_ = 0;
-  int heading_cycle_ = -100;
 
   // Play on's choice of body and neck commands.
   void Decide_Play_On();

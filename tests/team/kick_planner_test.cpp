@@ -162,20 +162,4 @@ TEST_F(KickPlannerTest, SetsUpAKickTooHardForOneTouch) {
   EXPECT_GT(next.ball.dist(next.me), 0.3f + SP_ball_size) << "clear of the body";
 }
 
-// Holding the ball, the player turns to the way it would like to dribble; between ways nearly
-// as good it keeps the one it turned to, or it turns a little every cycle as the scene moves.
-TEST_F(KickPlannerTest, KeepsTheWayItTurnedToUnlessAnotherIsClearlyBetter) {
-  Scene s = At(Vector(0, 0));
-  s.body = 90;
-  s.ball = Vector(0, 0.5f);
-  Rival(s, Vector(5, 0));  // the field is alike either side of the rival upfield
-  const AngleDeg fresh = kick_planner::BestHeading(s, w, std::nullopt);
-  ASSERT_GT(std::fabs(fresh), 10) << "not into the rival";
-  for (const AngleDeg kept : {-fresh, fresh})
-    EXPECT_NEAR(kick_planner::BestHeading(s, w, kept), kept, 1e-3) << kept;
-  // A way a rival now shuts is given up.
-  Rival(s, Vector(0, 3 * (fresh > 0 ? 1.0f : -1.0f)));
-  EXPECT_GT(std::fabs(GetNormalizeAngleDeg(kick_planner::BestHeading(s, w, fresh) - fresh)), 10);
-}
-
 }  // namespace
