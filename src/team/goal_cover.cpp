@@ -170,8 +170,8 @@ std::optional<float> ChaseDash(const Keeper &k, Vector me, Vector my_vel, AngleD
   along_the_shot(k, me, my_vel, ball, ball_vel, [&](int t, Vector to_ball, float) {
     const float along = to_ball.x * axis.x + to_ball.y * axis.y;
     const float across = std::fabs(to_ball.x * axis.y - to_ball.y * axis.x);
-    const float short_of = std::max(across - k.reach, 0.0f) +
-                           std::max(std::fabs(along) - DashReach(k, t), 0.0f);
+    const float short_of =
+        std::max(across - k.reach, 0.0f) + std::max(std::fabs(along) - DashReach(k, t), 0.0f);
     if (!nearest || short_of < *nearest) {
       nearest = short_of;
       toward = along;

@@ -121,8 +121,7 @@ float OneKickSpeed(Vector ball_vel, float kick_accel, AngleDeg dir) {
   const float along = ball_vel.x * way.x + ball_vel.y * way.y;
   const float across2 = std::max(ball_vel.mod2() - along * along, 0.0f);
   if (kick_accel * kick_accel < across2) return 0;
-  return std::clamp(along + std::sqrt(kick_accel * kick_accel - across2), 0.0f,
-                    SP_ball_speed_max);
+  return std::clamp(along + std::sqrt(kick_accel * kick_accel - across2), 0.0f, SP_ball_speed_max);
 }
 
 float KickAccel(const Scene &s) {
@@ -150,8 +149,7 @@ std::optional<Option> BestPass(const Scene &s, const Weights &w) {
   std::optional<Option> best;
   const auto try_target = [&](const Mate &mate, Vector target) {
     const float distance = s.ball.dist(target);
-    if (distance < kShortestPass || distance > kLongestPass || in_own_penalty_area(target))
-      return;
+    if (distance < kShortestPass || distance > kLongestPass || in_own_penalty_area(target)) return;
     const int reach = CyclesToReach(mate.pos, target, s.mate_reach, s.mate_speed);
     const AngleDeg dir = (target - s.ball).dir();
     const float one_kick = OneKickSpeed(s.ball_vel, accel, dir);
@@ -173,7 +171,8 @@ std::optional<Option> BestPass(const Scene &s, const Weights &w) {
   std::for_each(s.mates.begin(), s.mates.begin() + s.mate_count, [&](const Mate &mate) {
     try_target(mate, inside_field(mate.pos));
     for (const float d : kLeadDistances)
-      for (const AngleDeg a : kLeadDirections) try_target(mate, inside_field(mate.pos + Polar2Vector(d, a)));
+      for (const AngleDeg a : kLeadDirections)
+        try_target(mate, inside_field(mate.pos + Polar2Vector(d, a)));
   });
   return best;
 }
@@ -267,8 +266,8 @@ std::optional<Vector> Preparing_Kick(const Scene &s, Vector v) {
     const Vector first = p - s.ball;
     if ((first - s.ball_vel).mod() > accel) return;
     const Vector rel = p - next;
-    const float rate = KickRate(s.size, s.kickable_margin, rel.mod(),
-                                GetNormalizeAngleDeg(rel.dir() - s.body));
+    const float rate =
+        KickRate(s.size, s.kickable_margin, rel.mod(), GetNormalizeAngleDeg(rel.dir() - s.body));
     const float second = std::min(rate * SP_max_power, SP_ball_accel_max);
     const float spare = second - (v - first * SP_ball_decay).mod();
     if (spare >= best_spare) {

@@ -45,14 +45,14 @@ struct Scene {
 
 // The numbers behind the choice (the CP_strong_* parameters of the stronger play).
 struct Weights {
-  int pass_margin = 2;      // cycles a pass keeps over every rival
-  int dribble_margin = 1;   // cycles a dribbled ball keeps over every rival
-  float space = 1.5f;       // value of a metre of room at the ball's end
-  float space_cap = 8;      // room beyond this counts no more
-  float lead = 0.5f;        // value of a cycle of lead
-  float goal_pull = 0.8f;   // value of a metre nearer their goal inside goal_range
+  int pass_margin = 2;     // cycles a pass keeps over every rival
+  int dribble_margin = 1;  // cycles a dribbled ball keeps over every rival
+  float space = 1.5f;      // value of a metre of room at the ball's end
+  float space_cap = 8;     // room beyond this counts no more
+  float lead = 0.5f;       // value of a cycle of lead
+  float goal_pull = 0.8f;  // value of a metre nearer their goal inside goal_range
   float goal_range = 25;
-  float hold_cost = 1;      // keeping the ball is worth this less than the place says
+  float hold_cost = 1;  // keeping the ball is worth this less than the place says
 };
 
 enum class Kind { kPass, kDribble, kHold };

@@ -383,11 +383,12 @@ bool StrongBehaviour::Follows_Dribble(const kick_planner::Scene &scene) {
 // model, and a pass into them is lost. Unpressed, the player keeps the ball and looks there
 // first; true when the pass may go.
 bool StrongBehaviour::Looked_Before_Passing(const kick_planner::Scene &scene,
-                                           const kick_planner::Option &pass) {
+                                            const kick_planner::Option &pass) {
   const AngleDeg dir = (pass.target - scene.ball).dir();
   const AngleDeg neck_to = GetNormalizeAngleDeg(dir - MyBodyAng());
-  if (Looked_Towards(dir, kFreshLook) || kick_planner::Room(scene, scene.ball, kPressure) < kPressure ||
-      neck_to > SP_max_neck_angle || neck_to < SP_min_neck_angle)
+  if (Looked_Towards(dir, kFreshLook) ||
+      kick_planner::Room(scene, scene.ball, kPressure) < kPressure || neck_to > SP_max_neck_angle ||
+      neck_to < SP_min_neck_angle)
     return true;
   const Vector next_ball = scene.ball + scene.ball_vel;
   const Vector next_me = scene.me + scene.my_vel;
@@ -419,7 +420,8 @@ void StrongBehaviour::Keep_Ball(const kick_planner::Scene &scene,
     ScanFieldNearBallWithNeck();
     return;
   }
-  const AngleDeg turn = GetNormalizeAngleDeg(kick_planner::BestHeading(scene, weights) - MyBodyAng());
+  const AngleDeg turn =
+      GetNormalizeAngleDeg(kick_planner::BestHeading(scene, weights) - MyBodyAng());
   if (std::fabs(turn) > kHeadingSlack) cmd |= Do_Turn(turn);
   ScanFieldNearBallWithNeck();
 }
@@ -558,9 +560,9 @@ std::optional<Vector> StrongBehaviour::Marked_Opponent() const {
     if (!OpponentPositionValid(n)) continue;
     // Where the man is going: a marker that follows where he was is left behind as he runs
     // at our goal.
-    const Vector opponent = OpponentAbsolutePosition(n) +
-                            (OpponentVelocityValid(n) ? OpponentAbsoluteVelocity(n) * kMarkAhead
-                                                      : Vector());
+    const Vector opponent =
+        OpponentAbsolutePosition(n) +
+        (OpponentVelocityValid(n) ? OpponentAbsoluteVelocity(n) * kMarkAhead : Vector());
     if (opponent.dist(goal) <= kMarkingRadius && opponent.dist(ball) >= kDribblerNear)
       danger[dangers++] = opponent;
   }
@@ -668,7 +670,8 @@ void StrongBehaviour::Goalie_PlayOn() {
   if (BallShotEndPoint().x != 0) {
     const Vector me = MyPos(), vel = MyVel(), ball = BallAbsolutePosition(),
                  ball_vel = BallAbsoluteVelocity();
-    std::optional<float> power = goal_cover::SaveDash(Keeper(), me, vel, MyBodyAng(), ball, ball_vel);
+    std::optional<float> power =
+        goal_cover::SaveDash(Keeper(), me, vel, MyBodyAng(), ball, ball_vel);
     if (!power) {
       if (const auto heading = goal_cover::SaveTurn(Keeper(), me, vel, ball, ball_vel)) {
         const AngleDeg turn = Correct(*heading - MyBodyAng());

@@ -10,14 +10,16 @@
 
 // The stronger play (-strong_play on): the described play's kick-off, set pieces, skills
 // and goalie, with choices of its own in play. On the ball it shoots when the ball beats
-// every opponent to the goal line, else passes where the receiver beats every opponent to
-// the ball (the more forward the better), else dribbles into room, else clears the ball
-// upfield. Off the ball the fastest man goes for a free ball and gets goal side of a
-// dribbler to tackle him, the others mark the opponents nearest our goal, and stamina is
-// spent on the ball rather than on walking to places; a ball an opponent dribbles is
-// theirs, whatever the race to it says. The goalie covers the goal mouth from where the next
-// shot comes from, faces across the ball's way and saves with dashes along its body's line.
-// Its numbers are the CP_strong_* parameters.
+// every opponent to the goal line, else takes what the kick planner values most of holding
+// the ball, a pass the receiver wins by a margin and a dribble into room (looking along a
+// pass first), and clears upfield when pressed deep in our half. Off the ball the fastest
+// man goes for a free ball and gets goal side of a dribbler to tackle him, the others mark
+// the opponents nearest our goal, and stamina is spent on the ball rather than on walking to
+// places; a ball an opponent dribbles is theirs, whatever the race to it says. Whoever plays
+// the ball narrows his view near it, to see it every cycle. The goalie covers the goal mouth
+// from where the next shot comes from, faces across the ball's way, saves with dashes along
+// its body's line, kicks away what it cannot catch, and clears long from its hands unless a
+// pass is far safe. Its numbers are the CP_strong_* parameters.
 class StrongBehaviour : public MyBehaviour {
  public:
   explicit StrongBehaviour(BasePlayer *player) : MyBehaviour(player) {}

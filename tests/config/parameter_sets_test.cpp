@@ -26,7 +26,8 @@ TEST_F(ParameterSets, TablesHoldEveryKeyOnceInServerPlayerTypeClientOrder) {
   ASSERT_EQ(BaseOption::First, &SP_OPTION);
   ASSERT_EQ(SP_OPTION.Next, &PP_OPTION);
   ASSERT_EQ(PP_OPTION.Next, &CP_OPTION);
-  EXPECT_EQ(rows_of(SP_OPTION).size(), 154u);  // back_dash_rate, stamina_capacity and the catch angles included
+  EXPECT_EQ(rows_of(SP_OPTION).size(),
+            154u);  // back_dash_rate, stamina_capacity and the catch angles included
   EXPECT_EQ(rows_of(PP_OPTION).size(), 23u);
   // belief_log, event_clock, strong_play and the stronger play's numbers included
   EXPECT_EQ(rows_of(CP_OPTION).size(), 49u);

@@ -12,10 +12,10 @@
 
 namespace {
 
+using goal_cover::ChaseDash;
 using goal_cover::CoverPlace;
 using goal_cover::DashReach;
 using goal_cover::Keeper;
-using goal_cover::ChaseDash;
 using goal_cover::SaveDash;
 using goal_cover::SaveTurn;
 using goal_cover::WorstMargin;
@@ -148,11 +148,21 @@ TEST_F(GoalCoverTest, DashesAlongItsLineOrTurnsFirstToSaveAShotItCanReach) {
     bool turns;
   } const cases[] = {
       {"shot beside it, facing across", {-48, 0}, 90, {-36, 0}, {-52.5f, 4}, true, false},
-      {"the same shot to the other side: a back dash to kick it", {-48, 0}, 90, {-36, 0},
-       {-52.5f, -2}, true, false},
+      {"the same shot to the other side: a back dash to kick it",
+       {-48, 0},
+       90,
+       {-36, 0},
+       {-52.5f, -2},
+       true,
+       false},
       {"shot straight at it, facing the ball", {-48, 0}, 0, {-36, 0}, {-52.5f, 0}, true, false},
-      {"across its line, out of a dash's reach: it turns and runs", {-49, 0}, 90, {-40, -15},
-       {-52.5f, -3}, true, true},
+      {"across its line, out of a dash's reach: it turns and runs",
+       {-49, 0},
+       90,
+       {-40, -15},
+       {-52.5f, -3},
+       true,
+       true},
       {"shot at the far post from 10 m", {-51.5f, -5}, 90, {-43, 0}, {-52.5f, 6.5f}, false, false},
   };
   for (const Case &c : cases) {

@@ -96,8 +96,9 @@ TEST_F(KickPlannerTest, DribblesAheadIntoRoomOnly) {
   EXPECT_GT(dribble->target.x, open.ball.x + 2) << "it gains ground";
   EXPECT_NEAR(dribble->target.y, 0, 0.1f);
   // The ball, once kicked, rolls to where the player meets it.
-  const Vector end = open.ball + dribble->velocity * ((1 - std::pow(SP_ball_decay, dribble->cycles)) /
-                                                      (1 - SP_ball_decay));
+  const Vector end =
+      open.ball +
+      dribble->velocity * ((1 - std::pow(SP_ball_decay, dribble->cycles)) / (1 - SP_ball_decay));
   EXPECT_LT(end.dist(dribble->target), 0.05f);
 
   Scene blocked = At(Vector(0, 0));

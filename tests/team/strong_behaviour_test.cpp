@@ -451,10 +451,10 @@ TEST_F(StrongTest, LooksAlongAPassBeforePlayingIt) {
   InMode(PM_Play_On);
   AtCycle(200);
   OnTheBall(Vector(0, 0));
-  Put('l', 9, Vector(0, 15));      // to the left of the body's line, in the neck's range
-  Put('r', 5, Vector(6, -2));      // blocks the dribble upfield, presses nobody
+  Put('l', 9, Vector(0, 15));  // to the left of the body's line, in the neck's range
+  Put('r', 5, Vector(6, -2));  // blocks the dribble upfield, presses nobody
   Put('r', 6, Vector(-3, -4));
-  MarkSight();                     // this sight looked straight ahead
+  MarkSight();  // this sight looked straight ahead
   Decide();
   EXPECT_NE(pending().action_type, CMD_kick) << "no pass where it has not looked";
   ASSERT_EQ(pending().turn_neck_type, CMD_turn_neck);
