@@ -460,8 +460,7 @@ void StrongBehaviour::Choose_View() {
   const float distance = BallPositionValid() ? BallDistance() : off + 1;
   const bool narrow = MyViewWidth() == VW_Narrow;
   const bool near = distance < (narrow ? off : on);
-  // A man off the ball keeps the wider view: he must see the man he marks.
-  cmd |= Do_ChangeView(VQ_High, near && playing_ball_ ? VW_Narrow : VW_Normal);
+  cmd |= Do_ChangeView(VQ_High, near ? VW_Narrow : VW_Normal);
 }
 
 bool StrongBehaviour::Looked_Towards(AngleDeg dir, int cycles) const {
@@ -481,7 +480,6 @@ void StrongBehaviour::Behave_Play_On() {
 }
 
 void StrongBehaviour::Decide_Play_On() {
-  playing_ball_ = true;
   if (Resume_Play_On()) return;
   const Unum me = MyNumber();
   const Vector ball = BallAbsolutePosition();
@@ -514,7 +512,6 @@ void StrongBehaviour::Decide_Play_On() {
     ScanFieldNearBallWithNeck();
     return;
   }
-  playing_ball_ = false;
   Talk_Near_Ball();
   const Vector place = Field_Place();
   Take_Formation_Place(place, Positioning_Power(place));

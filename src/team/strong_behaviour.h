@@ -15,8 +15,8 @@
 // pass first), and clears upfield when pressed deep in our half. Off the ball the fastest
 // man goes for a free ball and gets goal side of a dribbler to tackle him, the others mark
 // the opponents nearest our goal, and stamina is spent on the ball rather than on walking to
-// places; a ball an opponent dribbles is theirs, whatever the race to it says. Whoever plays
-// the ball narrows his view near it, to see it every cycle. The goalie covers the goal mouth
+// places; a ball an opponent dribbles is theirs, whatever the race to it says. Near the ball
+// the view narrows, so that the ball is seen every cycle. The goalie covers the goal mouth
 // from where the next shot comes from, faces across the ball's way, saves with dashes along
 // its body's line, kicks away what it cannot catch, and clears long from its hands unless a
 // pass is far safe. Its numbers are the CP_strong_* parameters.
@@ -118,8 +118,6 @@ class StrongBehaviour : public MyBehaviour {
   std::array<Glance, kGlances> glances_{};
   // The cycle by which the ball of a dribble in progress is to be met; -1 none.
   int dribble_end_ = -1;
-  // Whether this decision plays the ball (on it, going for it or meeting its dribbler).
-  bool playing_ball_ = true;
 
   // Play on's choice of body and neck commands.
   void Decide_Play_On();
