@@ -390,13 +390,18 @@ bool StrongBehaviour::Looked_Before_Passing(const kick_planner::Scene &scene,
       kick_planner::Room(scene, scene.ball, kPressure) < kPressure || neck_to > SP_max_neck_angle ||
       neck_to < SP_min_neck_angle)
     return true;
-  const Vector next_ball = scene.ball + scene.ball_vel;
-  const Vector next_me = scene.me + scene.my_vel;
-  if (next_ball.dist(next_me) > kKeepInReach * (MySize() + SP_ball_size + MyKickableMargin()))
-    kick_for_velocity(next_me + Polar2Vector(MySize() + SP_ball_size + kFeetGap, MyBodyAng()) -
-                      scene.ball);
+  Settle_Ball(scene);
   cmd |= Do_TurnNeck(neck_to - MyNeckRelAng());
   return false;
+}
+
+bool StrongBehaviour::Settle_Ball(const kick_planner::Scene &scene) {
+  const Vector next_ball = scene.ball + scene.ball_vel;
+  const Vector next_me = scene.me + scene.my_vel;
+  const float touch = MySize() + SP_ball_size;
+  if (next_ball.dist(next_me) <= kKeepInReach * (touch + MyKickableMargin())) return false;
+  kick_for_velocity(next_me + Polar2Vector(touch + kFeetGap, MyBodyAng()) - scene.ball);
+  return true;
 }
 
 // With nothing better to do, the ball is kept: put where rivals get least near it when they
@@ -411,12 +416,7 @@ void StrongBehaviour::Keep_Ball(const kick_planner::Scene &scene,
       return;
     }
   }
-  const Vector next_ball = scene.ball + scene.ball_vel;
-  const Vector next_me = scene.me + scene.my_vel;
-  const float reach = MySize() + SP_ball_size + MyKickableMargin();
-  if (next_ball.dist(next_me) > kKeepInReach * reach) {
-    kick_for_velocity(next_me + Polar2Vector(MySize() + SP_ball_size + kFeetGap, MyBodyAng()) -
-                      scene.ball);
+  if (Settle_Ball(scene)) {
     ScanFieldNearBallWithNeck();
     return;
   }

@@ -123,6 +123,9 @@ class StrongBehaviour : public MyBehaviour {
   void Decide_Play_On();
   void Play_With_Ball();
   bool Follows_Dribble(const kick_planner::Scene &scene);
+  // Stops the ball at the feet when it would roll out of reach by the next cycle; true when
+  // it kicked.
+  bool Settle_Ball(const kick_planner::Scene &scene);
   bool Looked_Before_Passing(const kick_planner::Scene &scene, const kick_planner::Option &pass);
   void Keep_Ball(const kick_planner::Scene &scene, const kick_planner::Weights &weights,
                  float room);
