@@ -265,7 +265,7 @@ void MyBehaviour::Goalie_PlayOn() {
     return;
   }
   if (Goalie_May_Catch()) {
-    cmd |= Do_Catch(BallAngleFromBody());
+    cmd |= Do_Catch(Goalie_Catch_Angle());
     CatchBan(TRUE);
     moved = FALSE;
     ballowner = TRUE;
@@ -291,12 +291,18 @@ void MyBehaviour::Goalie_PlayOn() {
   }
 }
 
+AngleDeg MyBehaviour::Goalie_Catch_Angle() const {
+  return std::clamp(BallAngleFromBody(), SP_min_catch_angle, SP_max_catch_angle);
+}
+
 Bool MyBehaviour::Goalie_May_Catch() const {
-  // The server turns a catch beyond its catch angles to the nearest it allows, and misses.
-  const AngleDeg ball = BallAngleFromBody();
+  // The server turns a catch beyond its catch angles to the nearest it allows: the ball must
+  // then still lie in front within the catch area's width, or the catch misses.
+  const AngleDeg off = BallAngleFromBody() - Goalie_Catch_Angle();
+  const bool within =
+      std::fabs(off) < 90 && BallDistance() * std::fabs(Sin(off)) <= SP_catch_area_w / 2;
   return Bool(BallCatchable() && !CatchBan() && !Back_Dash_Bars_Catch() &&
-              BallSpeed() > kMinCatchSpeed && ball >= SP_min_catch_angle &&
-              ball <= SP_max_catch_angle);
+              BallSpeed() > kMinCatchSpeed && within);
 }
 
 void MyBehaviour::Goalie_GoalieFreeKick() {

@@ -187,8 +187,9 @@ class MyBehaviour : public BaseBehaviour {
     dash[1] = 0;
   }
   Bool DashedBack() const { return Bool(dash[0] < 0); }
-  // Whether the goalie catches the ball now.
+  // Whether the goalie catches the ball now, and the angle from its body it catches at.
   Bool Goalie_May_Catch() const;
+  AngleDeg Goalie_Catch_Angle() const;
   // Whether the goalie's back dash in the previous decision keeps it from catching; a
   // stronger play that saves with back dashes lifts the rule.
   virtual Bool Back_Dash_Bars_Catch() const { return DashedBack(); }

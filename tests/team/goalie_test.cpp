@@ -475,10 +475,12 @@ TEST_F(GoalieTest, CatchesAFastBallUnlessBannedOrJustDashedBack) {
       {"the catch ban runs out", {-0.5f, 0}, 1, 0, 0, true},
       {"after a backward dash", {-0.5f, 0}, 0, -60, 0, false},
       {"after a forward dash", {-0.5f, 0}, 0, 60, 0, true},
-      // The server catches no farther round than 90 degrees from the body: a catch there
-      // misses, and the goalie would take the miss for the ball in its hands.
+      // The server catches no farther round than 90 degrees from the body; a ball beyond is
+      // caught only while it lies within half the catch area's width of that line. A catch
+      // that misses would leave the goalie taking the miss for the ball in its hands.
       {"the ball at the side", {-0.5f, 0}, 0, 0, -60, true},
-      {"the ball behind the side", {-0.5f, 0}, 0, 0, -70, false},
+      {"the ball just behind the side", {-0.5f, 0}, 0, 0, -80, true},
+      {"the ball behind the side", {-0.5f, 0}, 0, 0, -100, false},
       {"the ball behind", {-0.5f, 0}, 0, 0, 180, false},
   };
   for (const Case &c : cases) {
@@ -493,7 +495,8 @@ TEST_F(GoalieTest, CatchesAFastBallUnlessBannedOrJustDashedBack) {
 
     if (c.catches) {
       EXPECT_EQ(pending().action_type, CMD_catch) << c.what;
-      EXPECT_NEAR(pending().action_angle, 26.5651f - c.body, kAngleTol) << c.what;  // atan(0.5 / 1)
+      // atan(0.5 / 1) from the body, no farther round than the server catches
+      EXPECT_NEAR(pending().action_angle, std::min(26.5651f - c.body, 90.0f), kAngleTol) << c.what;
       EXPECT_EQ(me().catchban, SP_catch_ban_cycle) << c.what;
       EXPECT_TRUE(me().ballowner) << c.what;
       EXPECT_FALSE(me().moved) << c.what;
